@@ -1,0 +1,65 @@
+# The plug-in: one shared-code static library named Vantrel that compiles
+# JUCE once, and thin format wrappers (VST3, LV2, Standalone) that link it.
+# Tests and tools link the same library through vantrel_link_shared_code.
+
+# Identity. Hosts store projects under these codes and this URI: never change them.
+set (VANTREL_MANUFACTURER_CODE Vtrl)
+set (VANTREL_PLUGIN_CODE Vnt1)
+set (VANTREL_LV2_URI "https://vantrel.audio/plugins/vantrel")
+
+juce_add_plugin (Vantrel
+    PRODUCT_NAME "Vantrel"
+    COMPANY_NAME "Vantrel"
+    COMPANY_WEBSITE "https://vantrel.audio"
+    VERSION ${PROJECT_VERSION}
+    PLUGIN_MANUFACTURER_CODE ${VANTREL_MANUFACTURER_CODE}
+    PLUGIN_CODE ${VANTREL_PLUGIN_CODE}
+    LV2URI ${VANTREL_LV2_URI}
+    FORMATS VST3 LV2 Standalone
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx EQ)
+
+set (VANTREL_PLUGIN_SOURCES
+    plugin/Analyser.cpp
+    plugin/VantrelProcessor.cpp
+    ui/VantrelEditor.cpp)
+
+target_sources (Vantrel PRIVATE ${VANTREL_PLUGIN_SOURCES})
+set_source_files_properties (${VANTREL_PLUGIN_SOURCES} PROPERTIES
+    COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Werror")
+
+target_include_directories (Vantrel PUBLIC ${PROJECT_SOURCE_DIR})
+
+# The LV2URI argument above does not reach the code in this JUCE version;
+# without the definition the bundle would carry a relative file: URI.
+target_compile_definitions (Vantrel
+    PUBLIC
+        "JucePlugin_LV2URI=\"${VANTREL_LV2_URI}\""
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=1)
+
+target_link_libraries (Vantrel
+    PRIVATE
+        vantrel_dsp
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# Lets a test or tool use the plug-in's code without compiling JUCE again:
+# it takes the shared library's include paths and definitions and links it.
+function (vantrel_link_shared_code target)
+    target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Vantrel,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Vantrel,COMPILE_DEFINITIONS>)
+    target_link_libraries (${target} PRIVATE Vantrel vantrel_dsp)
+endfunction ()

@@ -1,0 +1,302 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel
+{
+
+namespace
+{
+    constexpr double smoothingSeconds = 0.02;   // every user setting
+    constexpr double loudnessSeconds = 0.8;     // K-weighted mean squares
+    constexpr double autoGainSeconds = 0.15;    // the auto-gain factor
+    constexpr double fadeSeconds = 0.005;       // fade-in after a quality switch
+    constexpr double snapThreshold = 1e-9;      // smoothed values snap to target below this
+    constexpr double silentPower = 1e-9;        // below this the auto-gain factor holds
+    constexpr double powerFloor = 1e-12;
+
+    double onePole (int samples, double seconds, double sampleRate) noexcept
+    {
+        return 1.0 - std::exp (-samples / (seconds * sampleRate));
+    }
+
+    void smoothTowards (double& value, double target, double coefficient) noexcept
+    {
+        value += coefficient * (target - value);
+        if (std::abs (target - value) < snapThreshold)
+            value = target;
+    }
+
+    double flag (bool on) noexcept { return on ? 1.0 : 0.0; }
+
+    // A host may hand over NaN or infinity; they must not reach any filter
+    // memory, where they would stay for good.
+    double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+}
+
+int Engine::latencyFor (double sampleRate, bool hq) noexcept
+{
+    return hq ? SpectralThinner::latencyFor (sampleRate) : 0;
+}
+
+void Engine::prepare (double newSampleRate, int newNumChannels, int maxBlock)
+{
+    sampleRate = newSampleRate;
+    numChannels = std::max (1, newNumChannels);
+
+    spectralThinner.prepare (sampleRate, numChannels);
+    liveThinner.prepare (sampleRate, numChannels);
+    restoreStage.prepare (sampleRate, numChannels);
+
+    dryWeighting.prepare (sampleRate, numChannels);
+    wetWeighting.prepare (sampleRate, numChannels);
+
+    spectralThinner.setCurve (curve);
+    liveThinner.setCurve (curve);
+
+    const auto lineLength = (size_t) spectralThinner.getLatency();
+    dryDelay.assign ((size_t) numChannels, std::vector<double> (lineLength, 0.0));
+    restoredDelay.assign ((size_t) numChannels, std::vector<double> (lineLength, 0.0));
+
+    for (auto* buffers : { &inputBuf, &removedBuf, &dryBuf, &wetBuf })
+        buffers->assign ((size_t) numChannels, ChunkBuffer {});
+
+    wetPointers.resize ((size_t) numChannels);
+    removedPointers.resize ((size_t) numChannels);
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        wetPointers[c] = wetBuf[c].data();
+        removedPointers[c] = removedBuf[c].data();
+    }
+
+    displayDry.assign ((size_t) std::max (1, maxBlock), 0.0);
+    displayWet.assign ((size_t) std::max (1, maxBlock), 0.0);
+
+    fadeLength = std::max (1, (int) (sampleRate * fadeSeconds));
+    activeHq = settings.hq;
+
+    reset();
+}
+
+void Engine::clearSignalPath() noexcept
+{
+    spectralThinner.reset();
+    liveThinner.reset();
+    restoreStage.clear();
+
+    for (auto* lines : { &dryDelay, &restoredDelay })
+        for (auto& line : *lines)
+            std::fill (line.begin(), line.end(), 0.0);
+
+    delayPos = 0;
+}
+
+void Engine::reset() noexcept
+{
+    clearSignalPath();
+    dryPower = wetPower = 0.0;
+    autoGainFactor = 1.0;
+    dryWeighting.reset();
+    wetWeighting.reset();
+    fadeRemaining = 0;
+    primed = false;
+}
+
+void Engine::setCurve (const Curve& newCurve) noexcept
+{
+    if (newCurve.sameAs (curve))
+        return;
+
+    curve = newCurve;
+    spectralThinner.setCurve (curve);
+    liveThinner.setCurve (curve);
+}
+
+void Engine::process (double* const* channels, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += maxChunk)
+        processChunk (channels, start, std::min (maxChunk, numSamples - start));
+}
+
+void Engine::processChunk (double* const* channels, int start, int n) noexcept
+{
+    switchQualityIfNeeded();
+
+    auto ramps = smoothSettings (n);
+
+    const auto thin = ThinSettings::fromSmoothed (smoothAmount, smoothShape, settings.character);
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+        for (int i = 0; i < n; ++i)
+            inputBuf[c][(size_t) i] = wetBuf[c][(size_t) i] = finiteOrZero (channels[c][start + i]);
+
+    restoreStage.process (wetPointers.data(), n, smoothRestore, settings.character);
+
+    if (activeHq)
+        spectralThinner.process (wetPointers.data(), removedPointers.data(), n, thin);
+    else
+        liveThinner.process (wetPointers.data(), removedPointers.data(), n, thin);
+
+    alignWithLatency (n);
+    measureLoudness (n);
+    ramps.autoGain = updateAutoGain (n, ramps.autoGain);
+    writeOutput (channels, start, n, ramps);
+}
+
+void Engine::switchQualityIfNeeded() noexcept
+{
+    if (settings.hq == activeHq)
+        return;
+
+    activeHq = settings.hq;
+    clearSignalPath();
+    fadeRemaining = fadeLength;
+}
+
+Engine::ChunkRamps Engine::smoothSettings (int n) noexcept
+{
+    const bool first = ! primed;
+    primed = true;
+
+    const double mixBefore = smoothMix, gainBefore = smoothGain, bypassBefore = smoothBypass;
+    const double deltaBefore = smoothDelta, autoGainBefore = smoothAutoGain;
+    const double a = first ? 1.0 : onePole (n, smoothingSeconds, sampleRate);
+
+    smoothTowards (smoothAmount, settings.amount / 100.0, a);
+    smoothTowards (smoothShape, settings.shape / 100.0, a);
+    smoothTowards (smoothRestore, settings.restore / 100.0, a);
+    smoothTowards (smoothMix, settings.mix / 100.0, a);
+    smoothTowards (smoothGain, std::pow (10.0, settings.outputDb / 20.0), a);
+    smoothTowards (smoothBypass, flag (settings.bypass), a);
+    smoothTowards (smoothAutoGain, flag (settings.autoGain), a);
+    smoothTowards (smoothDelta, flag (settings.delta), a);
+
+    // The first chunk after a reset starts where it ends: no ramp from stale values.
+    auto ramp = [first] (double before, double now) { return Ramp { first ? now : before, now }; };
+
+    return { ramp (mixBefore, smoothMix),
+             ramp (gainBefore, smoothGain),
+             ramp (bypassBefore, smoothBypass),
+             ramp (deltaBefore, smoothDelta),
+             ramp (autoGainBefore, smoothAutoGain) };
+}
+
+void Engine::alignWithLatency (int n) noexcept
+{
+    const int latency = activeHq ? spectralThinner.getLatency() : 0;
+
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+    {
+        auto& dry = dryBuf[c];
+        auto& wet = wetBuf[c];
+        const auto& input = inputBuf[c];
+
+        if (latency < 1)
+        {
+            dry = input;
+        }
+        else
+        {
+            auto& dryLine = dryDelay[c];
+            auto& restoredLine = restoredDelay[c];
+            auto p = (size_t) delayPos;
+
+            for (size_t j = 0; j < (size_t) n; ++j)
+            {
+                dry[j] = dryLine[p];
+                dryLine[p] = input[j];
+                std::swap (wet[j], restoredLine[p]);
+                if (++p == (size_t) latency)
+                    p = 0;
+            }
+        }
+
+        for (size_t j = 0; j < (size_t) n; ++j)
+            wet[j] -= removedBuf[c][j];
+    }
+
+    if (latency >= 1)
+        delayPos = (delayPos + n) % latency;
+}
+
+void Engine::measureLoudness (int n) noexcept
+{
+    double sumDry = 0.0, sumWet = 0.0;
+
+    for (int c = 0; c < numChannels; ++c)
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            const double dry = dryBuf[(size_t) c][i];
+            const double wet = wetBuf[(size_t) c][i];
+            const double mixed = smoothMix < 1.0 ? dry + (wet - dry) * smoothMix : wet;
+            const double weightedDry = dryWeighting.process (dry, c);
+            const double weightedWet = wetWeighting.process (mixed, c);
+            sumDry += weightedDry * weightedDry;
+            sumWet += weightedWet * weightedWet;
+        }
+
+    const double coefficient = onePole (n, loudnessSeconds, sampleRate);
+    const double count = (double) n * numChannels;
+    dryPower += coefficient * (sumDry / count - dryPower);
+    wetPower += coefficient * (sumWet / count - wetPower);
+}
+
+Engine::Ramp Engine::updateAutoGain (int n, const Ramp& weight) noexcept
+{
+    const double factorBefore = autoGainFactor;
+
+    if (dryPower > silentPower)
+    {
+        const double target = std::clamp (std::sqrt ((dryPower + powerFloor) / (wetPower + powerFloor)),
+                                          minAutoGain, maxAutoGain);
+        autoGainFactor += (target - autoGainFactor) * onePole (n, autoGainSeconds, sampleRate);
+        if (std::abs (target - autoGainFactor) < snapThreshold)
+            autoGainFactor = target;
+    }
+
+    return { 1.0 + (factorBefore - 1.0) * weight.start,
+             1.0 + (autoGainFactor - 1.0) * weight.end };
+}
+
+void Engine::writeOutput (double* const* channels, int start, int n, const ChunkRamps& ramps) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double position = (double) (i + 1) / n;
+        const double m = ramps.mix.at (position);
+        const double b = ramps.bypass.at (position);
+        const double d = ramps.delta.at (position);
+        const double g = ramps.autoGain.at (position);
+        double gain = ramps.gain.at (position);
+
+        if (fadeRemaining > 0)
+        {
+            gain *= 1.0 - (double) fadeRemaining / fadeLength;
+            --fadeRemaining;
+        }
+
+        double sumDry = 0.0, sumWet = 0.0;
+
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            const double w = dryBuf[c][(size_t) i];
+            const double x = wetBuf[c][(size_t) i];
+            const double y = m < 1.0 ? w + (x - w) * m : x;
+
+            double o = d > 0.0 ? gain * (g * y + d * ((w - x) * m - g * y))
+                               : gain * g * y;
+            if (b > 0.0)
+                o += (w - o) * b;
+
+            channels[c][start + i] = o;
+            sumDry += w;
+            sumWet += b > 0.0 ? y + (w - y) * b : y;
+        }
+
+        displayDry[(size_t) (start + i)] = sumDry / numChannels;
+        displayWet[(size_t) (start + i)] = sumWet / numChannels;
+    }
+}
+
+} // namespace vantrel

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Curve.h"
+#include "KWeighting.h"
+#include "LiveThinner.h"
+#include "Restore.h"
+#include "SpectralThinner.h"
+
+#include <array>
+#include <vector>
+
+namespace vantrel
+{
+
+/** The signal chain between the plug-in and its stages, in place on 64-bit
+    channel arrays, in chunks of at most 32 samples.
+
+    Per chunk: smooth the settings (20 ms), restore soft clipping, let the
+    active thinner produce the component to remove, delay the dry and the
+    restored signal by the thinner's latency (4096·r samples in HQ, none in
+    Live), subtract, measure K-weighted loudness for auto gain, and mix dry,
+    thinned, delta and bypass with per-sample ramps so no change clicks.
+    Bypass crossfades to the dry signal delayed by the same latency, so the
+    latency never depends on it. A quality switch restarts the thinner and
+    fades the processed output in over 5 ms. */
+class Engine
+{
+public:
+    /** The ten control values, written by the plug-in before every block. */
+    struct Settings
+    {
+        double amount = 30.0;   // 0..100 %
+        double shape = 50.0;    // 0..100 %, 0 = Harmonics, 100 = Body
+        double restore = 0.0;   // 0..100 %
+        double mix = 100.0;     // 0..100 %
+        double outputDb = 0.0;  // −24..36 dB
+        bool autoGain = true;
+        bool delta = false;
+        bool character = false; // false = Clean
+        bool hq = true;         // false = Live
+        bool bypass = false;
+    };
+
+    static constexpr int maxChunk = 32;
+    static constexpr double minAutoGain = 0.5, maxAutoGain = 16.0;
+
+    /** The latency the engine has at a rate and quality: 0 in Live, the
+        spectral thinner's 4096, 8192 or 16384 samples in HQ. */
+    [[nodiscard]] static int latencyFor (double sampleRate, bool hq) noexcept;
+
+    /** Allocates everything for these sizes and resets. */
+    void prepare (double sampleRate, int numChannels, int maxBlock);
+
+    /** Clears all running state; the next chunk applies the settings at once. */
+    void reset() noexcept;
+
+    /** Takes a curve (already clamped); an identical one changes nothing. */
+    void setCurve (const Curve& newCurve) noexcept;
+
+    /** Processes `numSamples` (at most the prepared block) of every channel in place. */
+    void process (double* const* channels, int numSamples) noexcept;
+
+    /** Per-sample channel means of the last `process` call, for the analyser:
+        the dry signal aligned with the latency, and the mixed signal before
+        output gain, auto gain and delta (moved toward dry while bypassed). */
+    [[nodiscard]] const double* getDisplayDry() const noexcept { return displayDry.data(); }
+    [[nodiscard]] const double* getDisplayWet() const noexcept { return displayWet.data(); }
+
+    [[nodiscard]] double getAutoGainFactor() const noexcept { return autoGainFactor; }
+    [[nodiscard]] const Curve& getCurve() const noexcept { return curve; }
+
+private:
+    /** A value moving linearly across one chunk; the last sample gets `end`. */
+    struct Ramp
+    {
+        double start, end;
+        [[nodiscard]] double at (double position) const noexcept { return start + (end - start) * position; }
+    };
+
+    /** Where the chunk's output ramps start and end. `autoGain` first carries
+        the smoothed auto-gain weight, then the effective auto gain. */
+    struct ChunkRamps
+    {
+        Ramp mix, gain, bypass, delta, autoGain;
+    };
+
+    using ChunkBuffer = std::array<double, maxChunk>;
+    using ChunkBuffers = std::vector<ChunkBuffer>;
+
+    void processChunk (double* const* channels, int start, int n) noexcept;
+    void switchQualityIfNeeded() noexcept;
+    ChunkRamps smoothSettings (int n) noexcept;
+    void alignWithLatency (int n) noexcept;
+    void measureLoudness (int n) noexcept;
+    Ramp updateAutoGain (int n, const Ramp& weight) noexcept;
+    void writeOutput (double* const* channels, int start, int n, const ChunkRamps& ramps) noexcept;
+    void clearSignalPath() noexcept;
+
+    double sampleRate = 48000.0;
+    int numChannels = 2;
+
+public:
+    Settings settings;
+
+private:
+    Curve curve;
+    SpectralThinner spectralThinner;
+    LiveThinner liveThinner;
+    Restore restoreStage;
+    bool activeHq = true;
+    int fadeRemaining = 0;
+    int fadeLength = 1;
+    double smoothAmount = 0.0, smoothShape = 0.0;
+    double smoothRestore = 0.0, smoothMix = 0.0;
+    double smoothGain = 1.0;
+    double smoothBypass = 0.0;
+    double smoothAutoGain = 0.0;
+    double smoothDelta = 0.0;
+    bool primed = false;
+    double dryPower = 0.0, wetPower = 0.0;
+    double autoGainFactor = 1.0;
+    KWeighting dryWeighting, wetWeighting;
+    std::vector<std::vector<double>> dryDelay, restoredDelay;
+    int delayPos = 0;
+    ChunkBuffers inputBuf, removedBuf, dryBuf, wetBuf;
+    std::vector<double> displayDry, displayWet;
+
+    // Channel pointer tables into the work buffers, for the stages' calls.
+    std::vector<double*> wetPointers, removedPointers;
+};
+
+} // namespace vantrel

@@ -1,0 +1,63 @@
+#include "KWeighting.h"
+
+#include <cmath>
+
+namespace vantrel
+{
+
+namespace
+{
+    // π times the shelf and high-pass corner frequencies, and the analogue
+    // prototypes' gains and Qs, as BS.1770 gives them for 48 kHz.
+    constexpr double shelfOmega = 5284.078578647628;
+    constexpr double shelfHighGain = 1.5848647011308556;
+    constexpr double shelfBandGain = 1.2587209302325617;
+    constexpr double shelfQ = 0.7071752369554196;
+    constexpr double highPassOmega = 119.8061151453059;
+    constexpr double highPassQ = 0.5003270373238773;
+
+    // Transposed direct form II; z holds this stage's two memories.
+    inline double runBiquad (const std::array<double, 5>& c, double x, double* z) noexcept
+    {
+        const double y = c[0] * x + z[0];
+        z[0] = c[1] * x - c[3] * y + z[1];
+        z[1] = c[2] * x - c[4] * y;
+        return y;
+    }
+}
+
+void KWeighting::prepare (double sampleRate, int numChannels)
+{
+    {
+        const double k = std::tan (shelfOmega / sampleRate);
+        const double a0 = 1.0 + k / shelfQ + k * k;
+        preFilter = { (shelfHighGain + shelfBandGain * k / shelfQ + k * k) / a0,
+                      2.0 * (k * k - shelfHighGain) / a0,
+                      (shelfHighGain - shelfBandGain * k / shelfQ + k * k) / a0,
+                      2.0 * (k * k - 1.0) / a0,
+                      (1.0 - k / shelfQ + k * k) / a0 };
+    }
+    {
+        const double k = std::tan (highPassOmega / sampleRate);
+        const double a0 = 1.0 + k / highPassQ + k * k;
+        highPass = { 1.0, -2.0, 1.0,
+                     2.0 * (k * k - 1.0) / a0,
+                     (1.0 - k / highPassQ + k * k) / a0 };
+    }
+
+    states.assign ((size_t) numChannels, State {});
+}
+
+void KWeighting::reset() noexcept
+{
+    for (auto& s : states)
+        s = State {};
+}
+
+double KWeighting::process (double x, int channel) noexcept
+{
+    auto& z = states[(size_t) channel].z;
+    return runBiquad (highPass, runBiquad (preFilter, x, z.data()), z.data() + 2);
+}
+
+} // namespace vantrel

@@ -1,0 +1,138 @@
+#include "RealFft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vantrel
+{
+
+RealFft::RealFft (int sizeToUse)
+    : size (sizeToUse),
+      half (sizeToUse / 2),
+      bitReverse ((size_t) half),
+      stageCos ((size_t) std::max (half - 1, 1)),
+      stageSin ((size_t) std::max (half - 1, 1)),
+      splitCos ((size_t) half + 1),
+      splitSin ((size_t) half + 1),
+      workRe ((size_t) half),
+      workIm ((size_t) half)
+{
+    int bits = 0;
+    while ((1 << bits) < half)
+        ++bits;
+
+    for (int j = 0; j < half; ++j)
+    {
+        int reversed = 0;
+        for (int b = 0; b < bits; ++b)
+            if ((j >> b) & 1)
+                reversed |= 1 << (bits - 1 - b);
+        bitReverse[(size_t) j] = reversed;
+    }
+
+    for (int m = 1; m < half; m *= 2)
+        for (int j = 0; j < m; ++j)
+        {
+            const double angle = std::numbers::pi * j / m;
+            stageCos[(size_t) (m - 1 + j)] = std::cos (angle);
+            stageSin[(size_t) (m - 1 + j)] = std::sin (angle);
+        }
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const double angle = 2.0 * std::numbers::pi * k / size;
+        splitCos[(size_t) k] = std::cos (angle);
+        splitSin[(size_t) k] = std::sin (angle);
+    }
+}
+
+void RealFft::forward (const double* input, double* re, double* im) noexcept
+{
+    for (int j = 0; j < half; ++j)
+    {
+        const auto b = (size_t) bitReverse[(size_t) j];
+        workRe[b] = input[2 * j];
+        workIm[b] = input[2 * j + 1];
+    }
+
+    transform (-1.0);
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const auto z = (size_t) (k % half);
+        const auto p = (size_t) ((half - k) % half);
+
+        const double e = (workRe[z] + workRe[p]) * 0.5;
+        const double f = (workIm[z] - workIm[p]) * 0.5;
+        const double d = (workIm[z] + workIm[p]) * 0.5;
+        const double c = -(workRe[z] - workRe[p]) * 0.5;
+
+        const double cosK = splitCos[(size_t) k], sinK = splitSin[(size_t) k];
+        re[k] = e + cosK * d + sinK * c;
+        im[k] = f + cosK * c - sinK * d;
+    }
+}
+
+void RealFft::inverse (const double* re, const double* im, double* output) noexcept
+{
+    for (int k = 0; k < half; ++k)
+    {
+        const double xRe = re[k], xIm = im[k];
+        const double yRe = re[half - k], yIm = im[half - k];
+        const double a = (xRe - yRe) * 0.5;
+        const double b = (xIm + yIm) * 0.5;
+        const double cosK = splitCos[(size_t) k], sinK = splitSin[(size_t) k];
+
+        const auto r = (size_t) bitReverse[(size_t) k];
+        workRe[r] = (xRe + yRe) * 0.5 - (a * sinK + b * cosK);
+        workIm[r] = (xIm - yIm) * 0.5 + a * cosK - b * sinK;
+    }
+
+    transform (1.0);
+
+    const double scale = 2.0 / size;
+    for (int j = 0; j < half; ++j)
+    {
+        output[2 * j] = workRe[(size_t) j] * scale;
+        output[2 * j + 1] = workIm[(size_t) j] * scale;
+    }
+}
+
+double RealFft::transform (double sign) noexcept
+{
+    if (half <= 1)
+        return sign;
+
+    double* wr = workRe.data();
+    double* wi = workIm.data();
+
+    for (int j = 0; j < half; j += 2)
+    {
+        const double r0 = wr[j], r1 = wr[j + 1];
+        const double i0 = wi[j], i1 = wi[j + 1];
+        wr[j] = r0 + r1;  wr[j + 1] = r0 - r1;
+        wi[j] = i0 + i1;  wi[j + 1] = i0 - i1;
+    }
+
+    for (int m = 2; m < half; m *= 2)
+    {
+        const double* cosTable = stageCos.data() + (m - 1);
+        const double* sinTable = stageSin.data() + (m - 1);
+
+        for (int start = 0; start < half; start += 2 * m)
+            for (int i = 0; i < m; ++i)
+            {
+                const int p = start + i, q = p + m;
+                const double c = cosTable[i], s = sign * sinTable[i];
+                const double tRe = wr[q] * c - s * wi[q];
+                const double tIm = s * wr[q] + c * wi[q];
+                wr[q] = wr[p] - tRe;  wi[q] = wi[p] - tIm;
+                wr[p] += tRe;         wi[p] += tIm;
+            }
+    }
+
+    return sign;
+}
+
+} // namespace vantrel

@@ -1,0 +1,306 @@
+#include "VantrelProcessor.h"
+
+#include "ParameterIds.h"
+#include "ui/VantrelEditor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int parameterVersion = 1;
+    constexpr int minimumScratch = 64;
+    constexpr double tailSeconds = 0.2;
+    constexpr float switchThreshold = 0.5f;
+
+    // Whole percent, ties to the even neighbour (the default rounding mode).
+    juce::String percent (float value, int /*maximumLength*/)
+    {
+        return juce::String ((long long) std::nearbyint ((double) value)) + "%";
+    }
+
+    // One decimal and an explicit sign; the minus is U+2212, as typeset.
+    juce::String decibels (float value, int /*maximumLength*/)
+    {
+        if (std::abs (value) < 0.05f)
+            return "0.0 dB";
+
+        const auto sign = value > 0.0f ? juce::String ("+") : juce::String::charToString ((juce::juce_wchar) 0x2212);
+        return sign + juce::String (std::abs (value), 1) + " dB";
+    }
+
+    bool isOn (const std::atomic<float>* raw) noexcept
+    {
+        return raw->load (std::memory_order_relaxed) >= switchThreshold;
+    }
+
+    double plain (const std::atomic<float>* raw) noexcept
+    {
+        return (double) raw->load (std::memory_order_relaxed);
+    }
+
+    // Widens host samples into the 64-bit work buffer and narrows them back.
+    template <typename From, typename To>
+    void convert (const From* from, To* to, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            to[i] = static_cast<To> (from[i]);
+    }
+}
+
+//==============================================================================
+VantrelProcessor::VantrelProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Vantrel", createLayout())
+{
+    auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    amountValue = raw (vantrel::ids::amount);
+    shapeValue = raw (vantrel::ids::shape);
+    restoreValue = raw (vantrel::ids::restore);
+    mixValue = raw (vantrel::ids::mix);
+    outputValue = raw (vantrel::ids::output);
+    autoGainValue = raw (vantrel::ids::autoGain);
+    deltaValue = raw (vantrel::ids::delta);
+    characterValue = raw (vantrel::ids::character);
+    qualityValue = raw (vantrel::ids::quality);
+    bypassValue = raw (vantrel::ids::bypass);
+    bypassParameter = parameters.getParameter (vantrel::ids::bypass);
+
+    parameters.addParameterListener (vantrel::ids::quality, this);
+
+    displayThinner.prepare (48000.0, 1);
+}
+
+VantrelProcessor::~VantrelProcessor()
+{
+    parameters.removeParameterListener (vantrel::ids::quality, this);
+    cancelPendingUpdate();
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout VantrelProcessor::createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    auto addPercent = [&layout] (const char* id, const char* name, float defaultValue)
+    {
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { id, parameterVersion }, name,
+            juce::NormalisableRange<float> (0.0f, 100.0f, 0.01f), defaultValue,
+            juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (percent)));
+    };
+
+    addPercent (vantrel::ids::amount, "Amount", 30.0f);
+    addPercent (vantrel::ids::shape, "Shape", 50.0f);
+    addPercent (vantrel::ids::restore, "Restore", 0.0f);
+    addPercent (vantrel::ids::mix, "Mix", 100.0f);
+
+    layout.add (std::make_unique<juce::AudioParameterFloat> (
+        juce::ParameterID { vantrel::ids::output, parameterVersion }, "Output",
+        juce::NormalisableRange<float> (-24.0f, 36.0f, 0.01f), 0.0f,
+        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (decibels)));
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { vantrel::ids::autoGain, parameterVersion }, "Auto gain", true));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { vantrel::ids::delta, parameterVersion }, "Delta", false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { vantrel::ids::character, parameterVersion }, "Character",
+                                                              juce::StringArray { "Clean", "Character" }, 0));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { vantrel::ids::quality, parameterVersion }, "Quality",
+                                                              juce::StringArray { "Live", "HQ" }, 1));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { vantrel::ids::bypass, parameterVersion }, "Bypass", false));
+
+    return layout;
+}
+
+//==============================================================================
+const juce::String VantrelProcessor::getName() const { return "Vantrel"; }
+void VantrelProcessor::releaseResources() {}
+bool VantrelProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double VantrelProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool VantrelProcessor::acceptsMidi() const { return false; }
+bool VantrelProcessor::producesMidi() const { return false; }
+bool VantrelProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorParameter* VantrelProcessor::getBypassParameter() const { return bypassParameter; }
+juce::AudioProcessorEditor* VantrelProcessor::createEditor() { return new VantrelEditor (*this); }
+bool VantrelProcessor::hasEditor() const { return true; }
+int VantrelProcessor::getNumPrograms() { return 1; }
+int VantrelProcessor::getCurrentProgram() { return 0; }
+void VantrelProcessor::setCurrentProgram (int) {}
+const juce::String VantrelProcessor::getProgramName (int) { return {}; }
+void VantrelProcessor::changeProgramName (int, const juce::String&) {}
+
+// Saved state arrives with its own change; until then nothing is written or read.
+void VantrelProcessor::getStateInformation (juce::MemoryBlock&) {}
+void VantrelProcessor::setStateInformation (const void*, int) {}
+
+bool VantrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+void VantrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
+{
+    sampleRate = newSampleRate;
+    numChannels = juce::jmax (1, getTotalNumInputChannels());
+
+    const int scratchSize = juce::jmax (minimumScratch, samplesPerBlock);
+    if (scratchSize != scratch.getNumSamples() || numChannels != scratch.getNumChannels())
+        scratch.setSize (numChannels, scratchSize);
+
+    writeEngineSettings (false);
+
+    vantrel::Curve curve;
+    {
+        const juce::SpinLock::ScopedLockType lock (curveLock);
+        curve = pendingCurve;
+    }
+    engine.setCurve (curve);
+
+    engine.prepare (sampleRate, numChannels, scratchSize);
+    appliedGeneration = curveGeneration.load();
+    analyser.setSampleRate (sampleRate);
+    setLatencySamples (currentLatency());
+}
+
+void VantrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
+void VantrelProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { process (buffer, false); }
+void VantrelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, true); }
+void VantrelProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { process (buffer, true); }
+
+template <typename Sample>
+void VantrelProcessor::process (juce::AudioBuffer<Sample>& buffer, bool bypassed) noexcept
+{
+    // Flush-to-zero for this block only; the previous mode comes back on every exit.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() > numChannels && ! buffer.hasBeenCleared())
+        for (int c = numChannels; c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, 0, numSamples);
+
+    if (buffer.getNumChannels() < numChannels || scratch.getNumSamples() == 0)
+        return;
+
+    takeOverPendingCurve();
+    writeEngineSettings (bypassed);
+
+    const int pieceSize = scratch.getNumSamples();
+    double* const* work = scratch.getArrayOfWritePointers();
+
+    for (int start = 0; start < numSamples; start += pieceSize)
+    {
+        const int n = juce::jmin (numSamples - start, pieceSize);
+
+        for (int c = 0; c < numChannels; ++c)
+            convert (buffer.getReadPointer (c, start), work[c], n);
+
+        engine.process (work, n);
+        analyser.push (engine.getDisplayDry(), engine.getDisplayWet(), n);
+
+        for (int c = 0; c < numChannels; ++c)
+            convert (work[c], buffer.getWritePointer (c, start), n);
+    }
+}
+
+void VantrelProcessor::takeOverPendingCurve() noexcept
+{
+    const auto generation = curveGeneration.load();
+    if (generation == appliedGeneration || ! curveLock.tryEnter())
+        return;
+
+    engine.setCurve (pendingCurve);
+    appliedGeneration = curveGeneration.load();
+    curveLock.exit();
+}
+
+void VantrelProcessor::writeEngineSettings (bool bypassed) noexcept
+{
+    auto& s = engine.settings;
+    s.amount = plain (amountValue);
+    s.shape = plain (shapeValue);
+    s.restore = plain (restoreValue);
+    s.mix = plain (mixValue);
+    s.outputDb = plain (outputValue);
+    s.autoGain = isOn (autoGainValue);
+    s.delta = isOn (deltaValue);
+    s.character = isOn (characterValue);
+    s.hq = isOn (qualityValue);
+    s.bypass = isOn (bypassValue) || bypassed;
+}
+
+//==============================================================================
+void VantrelProcessor::setCurve (const vantrel::Curve& curve)
+{
+    const auto clamped = curve.clamped();
+
+    {
+        const juce::SpinLock::ScopedLockType lock (curveLock);
+        if (clamped.sameAs (pendingCurve))
+            return;
+
+        pendingCurve = clamped;
+    }
+
+    curveGeneration.fetch_add (1);
+}
+
+vantrel::Curve VantrelProcessor::getCurve() const
+{
+    const juce::SpinLock::ScopedLockType lock (curveLock);
+    return pendingCurve;
+}
+
+VantrelProcessor::DisplayCurve VantrelProcessor::getDisplayCurve()
+{
+    DisplayCurve values;
+    const auto curve = getCurve();
+
+    if (isHq())
+    {
+        for (int i = 0; i < displayCurvePoints; ++i)
+        {
+            const double f = 20.0 * std::pow (1000.0, (double) i / (displayCurvePoints - 1));
+            values[(size_t) i] = (float) juce::jlimit (0.0, 2.0, curve.valueAt (f));
+        }
+    }
+    else
+    {
+        displayThinner.setCurve (curve);
+        displayThinner.effectiveCurve (values.data());
+    }
+
+    return values;
+}
+
+//==============================================================================
+bool VantrelProcessor::isHq() const noexcept { return isOn (qualityValue); }
+
+int VantrelProcessor::currentLatency() const noexcept
+{
+    return vantrel::Engine::latencyFor (sampleRate, isHq());
+}
+
+int VantrelProcessor::getLatencyMilliseconds() const noexcept
+{
+    return (int) std::lround (currentLatency() * 1000.0 / sampleRate);
+}
+
+void VantrelProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID == vantrel::ids::quality)
+        triggerAsyncUpdate();
+}
+
+void VantrelProcessor::handleAsyncUpdate()
+{
+    setLatencySamples (currentLatency());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VantrelProcessor();
+}

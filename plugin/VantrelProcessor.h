@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Analyser.h"
+#include "dsp/Engine.h"
+#include "dsp/LiveThinner.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The object the host drives. Every block it turns the ten parameter values
+    into the engine's settings, takes over a newly edited curve if the lock is
+    free (the audio thread never waits for it), widens the audio to 64-bit,
+    runs the engine in pieces of the prepared size and feeds the analyser.
+
+    Latency depends only on Quality and the rate: 0 in Live, 4096, 8192 or
+    16384 samples in HQ. Bypass is a crossfade inside the engine to the dry
+    signal delayed by that same latency, so bypassing never changes it. */
+class VantrelProcessor : public juce::AudioProcessor,
+                         public juce::AudioProcessorValueTreeState::Listener,
+                         public juce::AsyncUpdater
+{
+public:
+    static constexpr int displayCurvePoints = 256;
+    using DisplayCurve = std::array<float, displayCurvePoints>;
+
+    VantrelProcessor();
+    ~VantrelProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    /** The parameter layout: ten parameters in the order hosts list them. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** Message thread: hands a new curve to the audio thread, clamped to the
+        valid ranges. An unchanged curve uses up no generation. */
+    void setCurve (const vantrel::Curve& curve);
+
+    // What the editor reads, on the message thread.
+    [[nodiscard]] vantrel::Curve getCurve() const;
+    [[nodiscard]] int getCurveGeneration() const noexcept { return curveGeneration.load(); }
+    [[nodiscard]] DisplayCurve getDisplayCurve();
+    [[nodiscard]] int getLatencyMilliseconds() const noexcept;
+    [[nodiscard]] Analyser& getAnalyser() noexcept { return analyser; }
+    [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    [[nodiscard]] const vantrel::Engine& getEngine() const noexcept { return engine; }
+    [[nodiscard]] int getPreparedBlockSize() const noexcept { return scratch.getNumSamples(); }
+
+private:
+    template <typename Sample>
+    void process (juce::AudioBuffer<Sample>& buffer, bool bypassed) noexcept;
+
+    void writeEngineSettings (bool bypassed) noexcept;
+    void takeOverPendingCurve() noexcept;
+    [[nodiscard]] bool isHq() const noexcept;
+    [[nodiscard]] int currentLatency() const noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    vantrel::Engine engine;
+    Analyser analyser;
+    juce::AudioBuffer<double> scratch;
+    int numChannels = 2;
+    double sampleRate = 48000.0;
+
+    std::atomic<float>* amountValue = nullptr;
+    std::atomic<float>* shapeValue = nullptr;
+    std::atomic<float>* restoreValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* outputValue = nullptr;
+    std::atomic<float>* autoGainValue = nullptr;
+    std::atomic<float>* deltaValue = nullptr;
+    std::atomic<float>* characterValue = nullptr;
+    std::atomic<float>* qualityValue = nullptr;
+    std::atomic<float>* bypassValue = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+
+    mutable juce::SpinLock curveLock;
+    vantrel::Curve pendingCurve;
+    std::atomic<std::int32_t> curveGeneration { 0 };
+    std::int32_t appliedGeneration = -1;
+
+    vantrel::LiveThinner displayThinner;
+
+public:
+    std::atomic<bool> darkTheme { false };
+    std::atomic<float> editorScale { 1.0f };
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelProcessor)
+};

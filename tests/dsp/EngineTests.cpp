@@ -1,0 +1,289 @@
+#include "dsp/Engine.h"
+#include "tests/common/Seed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using vantrel::Engine;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+
+    /** An engine and a stereo signal, processed in host-sized blocks. */
+    struct Rig
+    {
+        explicit Rig (Engine::Settings s, int channels = 2, double sampleRate = rate)
+            : numChannels (channels)
+        {
+            engine.settings = s;
+            engine.prepare (sampleRate, numChannels, block);
+        }
+
+        /** Runs `input` (one vector per channel, equal lengths) and returns the output. */
+        std::vector<std::vector<double>> run (std::vector<std::vector<double>> audio, int blockSize = block)
+        {
+            const int length = (int) audio[0].size();
+            std::vector<double*> pointers (audio.size());
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const int n = std::min (blockSize, length - start);
+                for (size_t c = 0; c < audio.size(); ++c)
+                    pointers[c] = audio[c].data() + start;
+                engine.process (pointers.data(), n);
+            }
+            return audio;
+        }
+
+        Engine engine;
+        int numChannels;
+    };
+
+    std::vector<std::vector<double>> noise (int channels, int length, std::uint32_t salt = 0)
+    {
+        std::mt19937 rng (vantrel::test::seed() + salt);
+        std::uniform_real_distribution<double> dist (-0.5, 0.5);
+        std::vector<std::vector<double>> audio ((size_t) channels, std::vector<double> ((size_t) length));
+        for (auto& channel : audio)
+            for (auto& v : channel)
+                v = dist (rng);
+        return audio;
+    }
+
+    std::vector<std::vector<double>> constant (int channels, int length, double value)
+    {
+        return std::vector<std::vector<double>> ((size_t) channels, std::vector<double> ((size_t) length, value));
+    }
+
+    Engine::Settings live()
+    {
+        Engine::Settings s;
+        s.hq = false;
+        s.autoGain = false;
+        return s;
+    }
+
+    double dbToGain (double db) { return std::pow (10.0, db / 20.0); }
+}
+
+TEST (Engine, LatencyFollowsRateAndQuality)
+{
+    struct Case { double rate; bool hq; int expected; };
+    const Case cases[] {
+        { 44100, true, 4096 }, { 48000, true, 4096 }, { 50000, true, 4096 }, { 50001, true, 8192 },
+        { 96000, true, 8192 }, { 100000, true, 8192 }, { 100001, true, 16384 }, { 192000, true, 16384 },
+        { 48000, false, 0 }, { 192000, false, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Engine::latencyFor (c.rate, c.hq), c.expected) << c.rate << (c.hq ? " HQ" : " Live");
+}
+
+TEST (Engine, FirstChunkAppliesSettingsAtOnceAndLaterChangesRamp)
+{
+    auto settings = live();
+    settings.outputDb = 6.0;
+    Rig rig (settings, 1);
+
+    auto out = rig.run (constant (1, 32, 0.25));
+    for (double v : out[0])
+        EXPECT_DOUBLE_EQ (v, 0.25 * dbToGain (6.0)) << "no ramp from stale values on the first chunk";
+
+    // A step of the target: the gain moves 1 − exp(−32 / (0.02 · rate)) of the
+    // way per chunk, interpolated per sample, reaching each chunk's value on
+    // its last sample.
+    rig.engine.settings.outputDb = 0.0;
+    const double a = 1.0 - std::exp (-32.0 / (0.02 * rate));
+    double expectedGain = dbToGain (6.0);
+    double previous = expectedGain;
+
+    for (int chunk = 0; chunk < 60; ++chunk)
+    {
+        expectedGain += a * (1.0 - expectedGain);
+        out = rig.run (constant (1, 32, 1.0));
+        for (size_t i = 0; i < 32; ++i)
+        {
+            const double interpolated = previous + (expectedGain - previous) * (double) (i + 1) / 32.0;
+            ASSERT_NEAR (out[0][i], interpolated, 1e-12) << "chunk " << chunk << ", sample " << i;
+        }
+        previous = expectedGain;
+    }
+    // 60 chunks are 40 ms, two time constants: about 86 % of the way.
+    EXPECT_NEAR ((dbToGain (6.0) - previous) / (dbToGain (6.0) - 1.0), 1.0 - std::exp (-2.0), 1e-3);
+}
+
+TEST (Engine, BypassGivesTheDryInputDelayedByTheLatency)
+{
+    for (bool hq : { true, false })
+    {
+        auto settings = live();
+        settings.hq = hq;
+        settings.outputDb = 12.0;  // bypass must not apply output gain
+        settings.bypass = true;
+        settings.amount = 100.0;
+        Rig rig (settings);
+
+        const int latency = Engine::latencyFor (rate, hq);
+        const auto input = noise (2, latency + 3000);
+        const auto out = rig.run (input, 480);
+
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < out[c].size(); ++i)
+            {
+                const double dry = i < (size_t) latency ? 0.0 : input[c][i - (size_t) latency];
+                ASSERT_NEAR (out[c][i], dry, 1e-15) << (hq ? "HQ" : "Live") << " channel " << c << " sample " << i;
+            }
+    }
+}
+
+TEST (Engine, HqOutputIsAlignedWithItsReportedLatency)
+{
+    auto settings = live();
+    settings.hq = true;
+    Rig rig (settings);
+
+    auto input = constant (2, 3 * 4096, 0.0);
+    input[0][100] = input[1][100] = 1.0;
+    const auto out = rig.run (input, 256);
+
+    for (size_t i = 0; i < out[0].size(); ++i)
+        ASSERT_EQ (out[0][i], i == 100 + 4096 ? 1.0 : 0.0) << i;
+}
+
+TEST (Engine, DeltaWithMixZeroIsSilent)
+{
+    for (bool hq : { true, false })
+    {
+        auto settings = live();
+        settings.hq = hq;
+        settings.delta = true;
+        settings.mix = 0.0;
+        settings.autoGain = true;
+        Rig rig (settings);
+
+        for (const auto& channel : rig.run (noise (2, 10000)))
+            for (double v : channel)
+                ASSERT_EQ (v, 0.0);
+    }
+}
+
+TEST (Engine, QualitySwitchFadesTheProcessedOutputInOverFiveMilliseconds)
+{
+    auto settings = live();
+    settings.hq = true;
+    Rig rig (settings, 1);
+    rig.run (constant (1, 2048, 0.5));
+
+    rig.engine.settings.hq = false;
+    const auto out = rig.run (constant (1, 480, 0.5));
+    constexpr int fadeLength = 240;  // 5 ms at 48 kHz
+    for (int i = 0; i < 480; ++i)
+    {
+        const double expected = 0.5 * (i < fadeLength ? (double) i / fadeLength : 1.0);
+        ASSERT_NEAR (out[0][(size_t) i], expected, 1e-15) << i;
+    }
+
+    // Bypassed output is the dry signal itself and is never faded.
+    rig.engine.settings.bypass = true;
+    rig.run (constant (1, 48000, 0.5));   // long enough for the bypass weight to settle at 1
+    rig.engine.settings.hq = true;
+    rig.run (constant (1, 4096, 0.5));
+    rig.engine.settings.hq = false;
+    const auto bypassed = rig.run (constant (1, 64, 0.5));
+    for (double v : bypassed[0])
+        ASSERT_NEAR (v, 0.5, 1e-15);
+}
+
+TEST (Engine, AutoGainFactorHoldsInSilenceAndStaysInRange)
+{
+    auto settings = live();
+    settings.autoGain = true;
+    Rig rig (settings);
+
+    rig.run (noise (2, 48000));
+    const double measured = rig.engine.getAutoGainFactor();
+    EXPECT_GE (measured, Engine::minAutoGain);
+    EXPECT_LE (measured, Engine::maxAutoGain);
+
+    // Ten seconds of silence: the loudness falls below the threshold and the
+    // factor stops moving instead of drifting toward an arbitrary ratio.
+    rig.run (constant (2, 10 * 48000, 0.0));
+    const double held = rig.engine.getAutoGainFactor();
+    rig.run (constant (2, 48000, 0.0));
+    EXPECT_EQ (rig.engine.getAutoGainFactor(), held);
+    EXPECT_GE (held, Engine::minAutoGain);
+    EXPECT_LE (held, Engine::maxAutoGain);
+}
+
+TEST (Engine, DisplayMeansFollowTheChannels)
+{
+    auto settings = live();
+    settings.mix = 50.0;
+    Rig rig (settings);
+    auto input = noise (2, 64);
+    const auto copy = input;
+    rig.run (input, 64);
+
+    for (size_t i = 0; i < 64; ++i)
+    {
+        const double mean = 0.5 * (copy[0][i] + copy[1][i]);
+        EXPECT_DOUBLE_EQ (rig.engine.getDisplayDry()[i], mean);
+        EXPECT_NEAR (rig.engine.getDisplayWet()[i], mean, 1e-15);
+    }
+}
+
+TEST (Engine, PreparingAgainEqualsAFreshEngine)
+{
+    for (bool hq : { true, false })
+    {
+        auto settings = live();
+        settings.hq = hq;
+        settings.autoGain = true;
+        settings.outputDb = -3.0;
+        Rig used (settings), fresh (settings);
+
+        used.run (noise (2, 20000, 1));
+        used.engine.settings.outputDb = 9.0;
+        used.run (noise (2, 3000, 2));
+        used.engine.settings.outputDb = -3.0;
+        used.engine.prepare (rate, 2, block);
+
+        const auto input = noise (2, 12000, 3);
+        EXPECT_EQ (used.run (input), fresh.run (input)) << (hq ? "HQ" : "Live");
+    }
+}
+
+TEST (Engine, NonFiniteInputDoesNotPoisonTheState)
+{
+    for (bool hq : { true, false })
+    {
+        auto settings = live();
+        settings.hq = hq;
+        settings.autoGain = true;
+        Rig rig (settings);
+        rig.run (noise (2, 4800, 4));
+
+        auto poisoned = noise (2, block, 5);
+        poisoned[0][3] = std::numeric_limits<double>::quiet_NaN();
+        poisoned[1][7] = std::numeric_limits<double>::infinity();
+        poisoned[1][9] = -std::numeric_limits<double>::infinity();
+        rig.run (poisoned);
+
+        const int settle = Engine::latencyFor (rate, hq) + 4800;
+        const auto after = rig.run (noise (2, settle + 4800, 6));
+        double energy = 0.0;
+        for (const auto& channel : after)
+            for (size_t i = (size_t) settle; i < channel.size(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (channel[i])) << (hq ? "HQ" : "Live") << " sample " << i;
+                energy += channel[i] * channel[i];
+            }
+        EXPECT_GT (energy, 1.0) << "output must not stay silent after a bad block";
+        EXPECT_TRUE (std::isfinite (rig.engine.getAutoGainFactor()));
+    }
+}

@@ -1,0 +1,134 @@
+#include "dsp/RealFft.h"
+#include "tests/common/Seed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace
+{
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+
+    // Rounding error of a radix-2 FFT stays within about ε·log2 N relative to
+    // the signal's size; the factor 8 covers the split step and the constant.
+    double roundingBound (int n, double scale) { return 8.0 * eps * std::log2 ((double) n) * scale; }
+
+    std::vector<double> randomSignal (int n, std::uint32_t seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<double> dist (-1.0, 1.0);
+        std::vector<double> x ((size_t) n);
+        for (auto& v : x)
+            v = dist (rng);
+        return x;
+    }
+
+    struct Spectrum
+    {
+        explicit Spectrum (int n) : re ((size_t) n / 2 + 1), im ((size_t) n / 2 + 1) {}
+        std::vector<double> re, im;
+    };
+}
+
+TEST (RealFft, RoundTripReturnsTheInputAtEverySizeInUse)
+{
+    for (int n : { 4, 8, 256, 1024, 2048, 4096, 8192, 16384 })
+    {
+        vantrel::RealFft fft (n);
+        const auto x = randomSignal (n, vantrel::test::seed() + (std::uint32_t) n);
+        const auto original = x;
+        Spectrum s (n);
+        std::vector<double> y ((size_t) n);
+
+        fft.forward (x.data(), s.re.data(), s.im.data());
+        EXPECT_EQ (x, original) << "forward must leave its input untouched, N = " << n;
+        fft.inverse (s.re.data(), s.im.data(), y.data());
+
+        double worst = 0.0;
+        for (size_t i = 0; i < (size_t) n; ++i)
+            worst = std::max (worst, std::abs (y[i] - x[i]));
+        EXPECT_LT (worst, roundingBound (n, 4.0)) << "N = " << n;
+    }
+}
+
+TEST (RealFft, MatchesTheDefiningSumOnRandomInput)
+{
+    constexpr int n = 64;
+    vantrel::RealFft fft (n);
+    const auto x = randomSignal (n, vantrel::test::seed());
+    Spectrum s (n);
+    fft.forward (x.data(), s.re.data(), s.im.data());
+
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        double re = 0.0, im = 0.0;
+        for (int t = 0; t < n; ++t)
+        {
+            const double angle = -2.0 * std::numbers::pi * k * t / n;
+            re += x[(size_t) t] * std::cos (angle);
+            im += x[(size_t) t] * std::sin (angle);
+        }
+        EXPECT_NEAR (s.re[(size_t) k], re, 1e-12) << "bin " << k;
+        EXPECT_NEAR (s.im[(size_t) k], im, 1e-12) << "bin " << k;
+    }
+}
+
+TEST (RealFft, KnownSpectra)
+{
+    for (int n : { 256, 4096, 16384 })
+    {
+        vantrel::RealFft fft (n);
+        Spectrum s (n);
+        const int half = n / 2;
+        // Bins of these inputs reach N; their error bound scales with √N·N·ε.
+        const double tolerance = 4.0 * eps * n * std::sqrt ((double) n);
+
+        std::vector<double> impulse ((size_t) n, 0.0);
+        impulse[0] = 1.0;
+        fft.forward (impulse.data(), s.re.data(), s.im.data());
+        for (int k = 0; k <= half; ++k)
+        {
+            ASSERT_NEAR (s.re[(size_t) k], 1.0, tolerance) << "impulse, N = " << n << ", bin " << k;
+            ASSERT_NEAR (s.im[(size_t) k], 0.0, tolerance) << "impulse, N = " << n << ", bin " << k;
+        }
+
+        std::vector<double> constant ((size_t) n, 1.0);
+        fft.forward (constant.data(), s.re.data(), s.im.data());
+        EXPECT_NEAR (s.re[0], n, tolerance);
+        for (int k = 1; k <= half; ++k)
+            ASSERT_NEAR (std::hypot (s.re[(size_t) k], s.im[(size_t) k]), 0.0, tolerance) << "constant, bin " << k;
+
+        const int k0 = n / 16 + 3;
+        std::vector<double> cosine ((size_t) n);
+        for (int t = 0; t < n; ++t)
+            cosine[(size_t) t] = std::cos (2.0 * std::numbers::pi * ((k0 * t) % n) / n);  // exact phase
+        fft.forward (cosine.data(), s.re.data(), s.im.data());
+        for (int k = 0; k <= half; ++k)
+        {
+            const double expected = k == k0 ? half : 0.0;
+            ASSERT_NEAR (s.re[(size_t) k], expected, tolerance) << "cosine, N = " << n << ", bin " << k;
+            ASSERT_NEAR (s.im[(size_t) k], 0.0, tolerance) << "cosine, N = " << n << ", bin " << k;
+        }
+    }
+}
+
+TEST (RealFft, InverseFoldsInTheImaginaryPartsOfTheEdgeBins)
+{
+    // A spectrum whose DC and Nyquist bins carry imaginary parts is not the
+    // spectrum of a real signal; the inverse must still read them, not skip them.
+    constexpr int n = 16;
+    vantrel::RealFft fft (n);
+    Spectrum a (n), b (n);
+    a.re[3] = b.re[3] = 1.0;
+    b.im[0] = 0.5;
+    b.im[n / 2] = 0.25;
+
+    std::vector<double> ya ((size_t) n), yb ((size_t) n);
+    fft.inverse (a.re.data(), a.im.data(), ya.data());
+    fft.inverse (b.re.data(), b.im.data(), yb.data());
+    EXPECT_NE (ya, yb);
+}
