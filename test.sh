@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through CTest.
+set -euo pipefail
+source "$(dirname "$0")/scripts/common.sh"
+
+install_missing_packages
+build_all
+
+log="$VANTREL_BUILD/ctest.log"
+if ctest --test-dir "$VANTREL_BUILD" --parallel "$(nproc)" --output-on-failure >"$log" 2>&1; then
+    grep -E 'tests passed|Total Test time' "$log"
+else
+    cat "$log"
+    exit 1
+fi
