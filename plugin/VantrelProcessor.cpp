@@ -11,6 +11,14 @@ namespace
     constexpr int minimumScratch = 64;
     constexpr double tailSeconds = 0.2;
     constexpr float switchThreshold = 0.5f;
+    constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
+    const char* const stateVersion = "0.9.1";
+
+    // Saved-state names. Projects hold these: never change them.
+    const juce::Identifier curveTag { "CURVE" }, pointTag { "POINT" };
+    const juce::Identifier freqAttribute { "freq" }, amountAttribute { "amount" }, widthAttribute { "width" };
+    const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
+    const juce::Identifier darkThemeKey { "darkTheme" };
 
     // Whole percent, ties to the even neighbour (the default rounding mode).
     juce::String percent (float value, int /*maximumLength*/)
@@ -36,6 +44,60 @@ namespace
     double plain (const std::atomic<float>* raw) noexcept
     {
         return (double) raw->load (std::memory_order_relaxed);
+    }
+
+    // The per-user preference file that remembers the last theme chosen.
+    // On Linux it lives in ~/.config/Vantrel/Vantrel.settings.
+    juce::PropertiesFile::Options preferenceOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Vantrel";
+        options.filenameSuffix = ".settings";
+       #if JUCE_LINUX || JUCE_BSD
+        options.folderName = ".config/Vantrel";
+       #else
+        options.folderName = "Vantrel";
+       #endif
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.doNotSave = false;
+        return options;
+    }
+
+    juce::ValueTree curveToTree (const vantrel::Curve& curve)
+    {
+        juce::ValueTree tree (curveTag);
+        for (int i = 0; i < curve.count; ++i)
+        {
+            const auto& p = curve.points[(size_t) i];
+            tree.appendChild (juce::ValueTree (pointTag, { { freqAttribute, p.freq },
+                                                           { amountAttribute, p.amount },
+                                                           { widthAttribute, p.width } }),
+                              nullptr);
+        }
+        return tree;
+    }
+
+    // Up to six points, whatever their elements are called; a missing value
+    // takes the neutral point's, and the caller clamps the rest.
+    vantrel::Curve curveFromXml (const juce::XmlElement* curveElement)
+    {
+        vantrel::Curve curve;
+        if (curveElement == nullptr)
+            return curve;
+
+        const vantrel::CurvePoint neutral;
+        for (auto* point : curveElement->getChildIterator())
+        {
+            if (curve.count == vantrel::Curve::maxPoints)
+                break;
+
+            curve.points[(size_t) curve.count++] = { point->getDoubleAttribute (freqAttribute, neutral.freq),
+                                                     point->getDoubleAttribute (amountAttribute, neutral.amount),
+                                                     point->getDoubleAttribute (widthAttribute, neutral.width) };
+        }
+        return curve;
     }
 
     // Widens host samples into the 64-bit work buffer and narrows them back.
@@ -70,6 +132,9 @@ VantrelProcessor::VantrelProcessor()
     parameters.addParameterListener (vantrel::ids::quality, this);
 
     displayThinner.prepare (48000.0, 1);
+
+    juce::PropertiesFile preferences (preferenceOptions());
+    darkTheme = preferences.getBoolValue (darkThemeKey, false);
 }
 
 VantrelProcessor::~VantrelProcessor()
@@ -128,9 +193,57 @@ void VantrelProcessor::setCurrentProgram (int) {}
 const juce::String VantrelProcessor::getProgramName (int) { return {}; }
 void VantrelProcessor::changeProgramName (int, const juce::String&) {}
 
-// Saved state arrives with its own change; until then nothing is written or read.
-void VantrelProcessor::getStateInformation (juce::MemoryBlock&) {}
-void VantrelProcessor::setStateInformation (const void*, int) {}
+//==============================================================================
+void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+
+    // An earlier restore leaves the loaded curve in the tree; write it afresh.
+    state.removeChild (state.getChildWithName (curveTag), nullptr);
+    state.appendChild (curveToTree (getCurve()), nullptr);
+
+    state.setProperty (themeAttribute, darkTheme.load() ? "dark" : "light", nullptr);
+    state.setProperty (editorScaleAttribute, (double) editorScale.load(), nullptr);
+    state.setProperty (versionAttribute, stateVersion, nullptr);
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+
+    setCurve (curveFromXml (xml->getChildByName (curveTag)));
+
+    if (xml->hasAttribute (themeAttribute))
+        darkTheme = xml->getStringAttribute (themeAttribute) == "dark";
+
+    if (xml->hasAttribute (editorScaleAttribute))
+    {
+        const auto scale = (float) xml->getDoubleAttribute (editorScaleAttribute);
+        if (std::isfinite (scale))
+            editorScale = juce::jlimit (minEditorScale, maxEditorScale, scale);
+    }
+
+    parameters.replaceState (tree);
+    setLatencySamples (currentLatency());
+}
+
+void VantrelProcessor::setDarkTheme (bool dark)
+{
+    if (darkTheme.exchange (dark) == dark)
+        return;
+
+    juce::PropertiesFile preferences (preferenceOptions());
+    preferences.setValue (darkThemeKey.toString(), dark);
+    if (preferences.needsToBeSaved())
+        preferences.save();
+}
 
 bool VantrelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -61,6 +61,10 @@ public:
         valid ranges. An unchanged curve uses up no generation. */
     void setCurve (const vantrel::Curve& curve);
 
+    /** Message thread: the editor's theme switch. Remembers the choice in the
+        per-user preference file, so new instances open in it. */
+    void setDarkTheme (bool dark);
+
     // What the editor reads, on the message thread.
     [[nodiscard]] vantrel::Curve getCurve() const;
     [[nodiscard]] int getCurveGeneration() const noexcept { return curveGeneration.load(); }

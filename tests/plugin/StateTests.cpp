@@ -1,0 +1,255 @@
+#include "ProcessorFixture.h"
+#include "plugin/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel::test;
+
+namespace
+{
+    juce::MemoryBlock saved (VantrelProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    /** A saved state in the plug-in's own wrapper, from hand-written XML. */
+    juce::MemoryBlock wrapped (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        const auto xml = juce::parseXML (xmlText);
+        EXPECT_NE (xml, nullptr);
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        return block;
+    }
+
+    void restore (VantrelProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    vantrel::Curve twoPoints()
+    {
+        vantrel::Curve c;
+        c.count = 2;
+        c.points[0] = { 123.456789, 0.25, 1.75 };
+        c.points[1] = { 8000, 1.9, 0.3 };
+        return c;
+    }
+
+    juce::String point (const char* tag, const char* attributes)
+    {
+        return juce::String ("<") + tag + " " + attributes + "/>";
+    }
+}
+
+TEST (SavedState, BytesAreTheWrappedOneLineDocument)
+{
+    VantrelProcessor p;
+    p.setCurve (twoPoints());
+    const auto block = saved (p);
+    const auto* bytes = static_cast<const char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (juce::String (bytes, 4), "VC2!");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const juce::String text (juce::CharPointer_UTF8 (bytes + 8));
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Vantrel");
+    EXPECT_EQ (xml->getAttributeName (0), "theme");
+    EXPECT_EQ (xml->getAttributeName (1), "editorScale");
+    EXPECT_EQ (xml->getAttributeName (2), "version");
+    EXPECT_EQ (xml->getStringAttribute ("version"), "0.9.1");
+
+    ASSERT_EQ (xml->getNumChildElements(), 11);
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ (xml->getChildElement (i)->getTagName(), "PARAM");
+        EXPECT_TRUE (xml->getChildElement (i)->hasAttribute ("value"));
+    }
+    const auto* curve = xml->getChildElement (10);
+    EXPECT_EQ (curve->getTagName(), "CURVE");
+    ASSERT_EQ (curve->getNumChildElements(), 2);
+    EXPECT_EQ (curve->getChildElement (0)->getTagName(), "POINT");
+    EXPECT_EQ (curve->getChildElement (0)->getAttributeName (0), "freq");
+    EXPECT_EQ (curve->getChildElement (0)->getAttributeName (1), "amount");
+    EXPECT_EQ (curve->getChildElement (0)->getAttributeName (2), "width");
+}
+
+TEST (SavedState, SaveThenRestoreReproducesEverything)
+{
+    VantrelProcessor original;
+    const std::pair<const char*, float> values[] {
+        { "amount", 71.25f }, { "shape", 12.5f }, { "restore", 40.0f }, { "mix", 63.0f }, { "output", -7.5f },
+        { "autoGain", 0.0f }, { "delta", 1.0f }, { "character", 1.0f }, { "quality", 0.0f }, { "bypass", 1.0f },
+    };
+    for (const auto& [id, value] : values)
+        setParameter (original, id, value);
+    original.setCurve (twoPoints());
+    original.darkTheme = true;
+    original.editorScale = 1.37f;
+
+    const auto block = saved (original);
+
+    // Twice: a state restored once must save and restore the same again.
+    VantrelProcessor first, second;
+    restore (first, block);
+    restore (second, saved (first));
+
+    for (auto* restored : { &first, &second })
+    {
+        for (const auto& [id, value] : values)
+            EXPECT_FLOAT_EQ (restored->getParameterTree().getRawParameterValue (id)->load(), value) << id;
+
+        const auto curve = restored->getCurve();
+        EXPECT_EQ (curve.count, 2);
+        EXPECT_TRUE (curve.sameAs (twoPoints()));
+        EXPECT_TRUE (restored->darkTheme.load());
+        EXPECT_FLOAT_EQ (restored->editorScale.load(), 1.37f);
+    }
+}
+
+TEST (SavedState, RestoreCases)
+{
+    struct Row
+    {
+        const char* name;
+        juce::String xml;
+        int curveCount;            // −1: the curve must be left as it was
+        double firstFreq, firstWidth;
+        bool dark;
+        float scale;
+    };
+
+    const juce::String params = "<PARAM id=\"amount\" value=\"55\"/>";
+    const auto curveOf = [] (const juce::String& points) { return "<CURVE>" + points + "</CURVE>"; };
+    juce::String eight;
+    for (int i = 0; i < 8; ++i)
+        eight << point ("POINT", "freq=\"500\" amount=\"0.5\" width=\"1\"");
+
+    // The processor starts with the dark theme, scale 1.5 and one point at 300 Hz.
+    const Row rows[] {
+        { "eight points restore six", "<Vantrel>" + curveOf (eight) + "</Vantrel>", 6, 500, 1, true, 1.5f },
+        { "other tag names still count", "<Vantrel>" + curveOf (point ("P", "freq=\"700\"")) + "</Vantrel>", 1, 700, 1, true, 1.5f },
+        { "out of range is clamped", "<Vantrel>" + curveOf (point ("POINT", "freq=\"5\" amount=\"1\" width=\"10\"")) + "</Vantrel>", 1, 20, 4, true, 1.5f },
+        { "missing values take defaults", "<Vantrel>" + curveOf (point ("POINT", "amount=\"0\"")) + "</Vantrel>", 1, 1000, 1, true, 1.5f },
+        { "not a number reads as 0, then clamped", "<Vantrel>" + curveOf (point ("POINT", "freq=\"abc\"")) + "</Vantrel>", 1, 20, 1, true, 1.5f },
+        { "no CURVE empties the curve", "<Vantrel>" + params + "</Vantrel>", 0, 1000, 1, true, 1.5f },
+        { "Dark restores light", "<Vantrel theme=\"Dark\"/>", 0, 1000, 1, false, 1.5f },
+        { "light", "<Vantrel theme=\"light\"/>", 0, 1000, 1, false, 1.5f },
+        { "scale 3 becomes 2", "<Vantrel editorScale=\"3\"/>", 0, 1000, 1, true, 2.0f },
+        { "scale 0.5 becomes 0.75", "<Vantrel editorScale=\"0.5\"/>", 0, 1000, 1, true, 0.75f },
+        { "lower-case root accepted", "<vantrel theme=\"light\"/>", 0, 1000, 1, false, 1.5f },
+        { "other root ignored", "<Other theme=\"light\"/>", -1, 300, 1, true, 1.5f },
+    };
+
+    for (const auto& row : rows)
+    {
+        VantrelProcessor p;
+        p.darkTheme = true;
+        p.editorScale = 1.5f;
+        vantrel::Curve before;
+        before.count = 1;
+        before.points[0] = { 300, 0.5, 1 };
+        p.setCurve (before);
+
+        restore (p, wrapped (row.xml));
+
+        const auto curve = p.getCurve();
+        EXPECT_EQ (curve.count, row.curveCount < 0 ? 1 : row.curveCount) << row.name;
+        if (curve.count > 0)
+        {
+            EXPECT_EQ (curve.points[0].freq, row.firstFreq) << row.name;
+            EXPECT_EQ (curve.points[0].width, row.firstWidth) << row.name;
+        }
+        EXPECT_EQ (p.darkTheme.load(), row.dark) << row.name;
+        EXPECT_EQ (p.editorScale.load(), row.scale) << row.name;
+    }
+}
+
+TEST (SavedState, DamagedBlocksChangeNothingAtAll)
+{
+    VantrelProcessor source;
+    setParameter (source, "amount", 90.0f);
+    const auto good = saved (source);
+
+    juce::MemoryBlock wrongMagic (good);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    juce::MemoryBlock zeroLength (good);
+    static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+    juce::MemoryBlock eightBytes (good.getData(), 8);
+    juce::MemoryBlock notXml = wrapped ("<Vantrel/>");
+    static_cast<char*> (notXml.getData())[9] = '!';
+
+    for (const auto* block : { &wrongMagic, &zeroLength, &eightBytes, &notXml })
+    {
+        VantrelProcessor p;
+        vantrel::Curve before;
+        before.count = 1;
+        before.points[0] = { 300, 0.5, 1 };
+        p.setCurve (before);
+        const int generation = p.getCurveGeneration();
+
+        restore (p, *block);
+        EXPECT_EQ (p.getCurveGeneration(), generation);
+        EXPECT_TRUE (p.getCurve().sameAs (before));
+        EXPECT_EQ (p.getParameterTree().getRawParameterValue ("amount")->load(), 30.0f);
+    }
+
+    VantrelProcessor p;
+    p.setStateInformation (nullptr, 0);
+}
+
+TEST (SavedState, RestoringALiveStateWhileRunningHqReportsNoLatencyAtOnce)
+{
+    VantrelProcessor live;
+    setParameter (live, "quality", 0.0f);
+    const auto block = saved (live);
+
+    VantrelProcessor p;
+    p.prepareToPlay (48000, 512);
+    ASSERT_EQ (p.getLatencySamples(), 4096);
+    restore (p, block);
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+TEST (ThemePreference, RemembersTheLastChoiceForNewInstancesOnly)
+{
+    const auto file = juce::File ("~/.config/Vantrel/Vantrel.settings");
+    file.deleteFile();
+
+    VantrelProcessor first;
+    EXPECT_FALSE (first.darkTheme.load()) << "no file: light";
+
+    first.setDarkTheme (false);
+    EXPECT_FALSE (file.exists()) << "the theme already shown writes nothing";
+
+    first.setDarkTheme (true);
+    ASSERT_TRUE (file.existsAsFile());
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("name", "darkTheme")->getStringAttribute ("val"), "1");
+
+    VantrelProcessor second;
+    EXPECT_TRUE (second.darkTheme.load());
+
+    // A project saved light opens light and leaves the preference alone.
+    VantrelProcessor lightSource;
+    lightSource.darkTheme = false;
+    VantrelProcessor third;
+    restore (third, saved (lightSource));
+    EXPECT_FALSE (third.darkTheme.load());
+    EXPECT_TRUE (VantrelProcessor().darkTheme.load());
+
+    // Switching back in one instance leaves the other open one as it is.
+    second.setDarkTheme (false);
+    EXPECT_TRUE (first.darkTheme.load());
+    EXPECT_FALSE (VantrelProcessor().darkTheme.load());
+}
