@@ -1,43 +1,451 @@
 #include "SpectralThinner.h"
 
+#include "FastLog.h"
+
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace vantrel
 {
 
-int SpectralThinner::rateFactor (double sampleRate) noexcept
+namespace
 {
-    if (sampleRate > 100000.0) return 4;
-    if (sampleRate > 50000.0)  return 2;
+    constexpr double lowCrossoverHz = 2500.0, highCrossoverHz = 8000.0;
+    constexpr int largeFrame = 4096, mediumFrame = 1024, smallFrame = 256;
+
+    // Neighbourhoods reach a sixth (Clean) or a third (Character) of an
+    // octave above the bin: 2^(1/6) − 1 and 2^(1/3) − 1 bins per bin.
+    constexpr double cleanWidthPerBin = 0.12246204830937302;
+    constexpr double characterWidthPerBin = 0.2599210498948732;
+    constexpr int minCleanWidth = 3, minCharacterWidth = 4;
+
+    constexpr double powerSmoothingSeconds = 0.05;
+    constexpr double attackSeconds = 0.025, releaseSeconds = 0.08, holdSeconds = 0.04;
+
+    constexpr double onsetStartDb = 6.0, onsetRangeDb = 12.0;  // onsets count from 6 dB, full at 18 dB
+    constexpr double silentPower = 1e-30;
+
+    // Hann analysis times Hann synthesis at a hop of N/4 sums to 3/2.
+    constexpr double overlapAddGain = 2.0 / 3.0;
+
+    double smoothstep (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
+
+    // Share of the upper side of a one-octave crossover centred on `centreHz`.
+    double upperShare (double f, double centreHz) noexcept
+    {
+        return f <= 0.0 ? 0.0 : smoothstep (std::clamp (std::log2 (f / centreHz) + 0.5, 0.0, 1.0));
+    }
+
+    double crossoverShare (int resolutionIndex, double f) noexcept
+    {
+        const double low = upperShare (f, lowCrossoverHz), high = upperShare (f, highCrossoverHz);
+        switch (resolutionIndex)
+        {
+            case 0:  return 1.0 - low;
+            case 1:  return low * (1.0 - high);
+            default: return low * high;
+        }
+    }
+
+    int nearestInteger (double x) noexcept { return (int) std::lround (x); }
+
+    double onePoleFor (double intervalSeconds, double timeConstant) noexcept
+    {
+        return 1.0 - std::exp (-intervalSeconds / timeConstant);
+    }
+
+    struct Range
+    {
+        int lo, hi;
+    };
+
+    Range neighbourhood (const SpectralThinner::Resolution& res, int j, bool characterWidths) noexcept
+    {
+        const int w = characterWidths ? res.halfWidthCharacter[(size_t) j] : res.halfWidthClean[(size_t) j];
+        return { std::max (j - w, res.analysisStart), std::min (j + w, res.analysisEnd) };
+    }
+
+    // prefixSum[k] − prefixSum[start] is the sum of values over start..k−1.
+    void buildPrefixSum (std::vector<double>& prefixSum, const std::vector<double>& values, int start, int end) noexcept
+    {
+        prefixSum[(size_t) start] = 0.0;
+        for (int k = start; k <= end; ++k)
+            prefixSum[(size_t) k + 1] = prefixSum[(size_t) k] + values[(size_t) k];
+    }
+
+    double meanOver (const std::vector<double>& prefixSum, Range r) noexcept
+    {
+        return (prefixSum[(size_t) r.hi + 1] - prefixSum[(size_t) r.lo]) / (r.hi - r.lo + 1);
+    }
+}
+
+//==============================================================================
+SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int latency)
+    : size (fftSize),
+      hop (fftSize / 4),
+      bins (fftSize / 2 + 1),
+      fft (fftSize),
+      window ((size_t) fftSize),
+      frameBuffer ((size_t) fftSize, 0.0),
+      binHz (sampleRate / fftSize),
+      preDelay ((latency - fftSize) / 2),
+      postDelay (latency - fftSize - (latency - fftSize) / 2)
+{
+    for (size_t i = 0; i < (size_t) size; ++i)
+        window[i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / size);
+
+    const double frameSeconds = hop / sampleRate;
+    smoothCoef = onePoleFor (frameSeconds, powerSmoothingSeconds);
+    attackCoef = onePoleFor (frameSeconds, attackSeconds);
+    releaseCoef = onePoleFor (frameSeconds, releaseSeconds);
+    holdDecay = std::exp (-frameSeconds / holdSeconds);
+
+    for (auto* v : { &crossover, &curveValue, &bodyWeight, &bandPosition, &power, &smoothPower, &levelDb,
+                     &peakDb, &envelopeDb, &transient, &transientHold, &harmonicMask, &reductionDb, &removeFraction })
+        v->assign ((size_t) bins, 0.0);
+
+    dequeScratch.assign ((size_t) bins, 0);
+    prefixSum.assign ((size_t) bins + 1, 0.0);
+    halfWidthClean.resize ((size_t) bins);
+    halfWidthCharacter.resize ((size_t) bins);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        halfWidthClean[(size_t) k] = std::max (nearestInteger (k * cleanWidthPerBin), minCleanWidth);
+        halfWidthCharacter[(size_t) k] = std::max (nearestInteger (k * characterWidthPerBin), minCharacterWidth);
+    }
+}
+
+SpectralThinner::~SpectralThinner() = default;
+
+int SpectralThinner::rateFactor (double rate) noexcept
+{
+    if (rate > 100000.0) return 4;
+    if (rate > 50000.0)  return 2;
     return 1;
 }
 
-int SpectralThinner::latencyFor (double sampleRate) noexcept
+int SpectralThinner::latencyFor (double rate) noexcept
 {
-    return baseLatency * rateFactor (sampleRate);
+    return baseLatency * rateFactor (rate);
 }
 
 void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
-    latency = latencyFor (sampleRate);
+    const int r = rateFactor (sampleRate);
+    latency = baseLatency * r;
+    resolutions.clear();
+
+    for (int index = 0; index < numResolutions; ++index)
+    {
+        const int fftSize = (index == 0 ? largeFrame : index == 1 ? mediumFrame : smallFrame) * r;
+        auto res = std::make_unique<Resolution> (sampleRate, fftSize, latency);
+
+        for (int k = 0; k < res->bins; ++k)
+        {
+            const double f = k * res->binHz;
+            const double share = crossoverShare (index, f);
+            res->crossover[(size_t) k] = share;
+            if (share > 0.0)
+            {
+                if (res->bandEnd < res->bandStart)
+                    res->bandStart = k;
+                res->bandEnd = k;
+            }
+
+            res->bodyWeight[(size_t) k] = bodyWeightAt (f);
+            res->bandPosition[(size_t) k] = bandPositionAt (f);
+        }
+
+        if (res->bandStart < 2)
+            res->bandStart = 1;
+
+        if (index == 0)
+        {
+            res->analysisStart = 1;
+            res->analysisEnd = res->bins - 2;
+        }
+        else
+        {
+            // At low rates the small FFT's crossover share may be zero in
+            // every bin: its band is then empty and its frames change nothing.
+            const int reach = 2 * res->halfWidthCharacter[(size_t) std::max (res->bandEnd, 0)] + 2;
+            res->analysisStart = res->bandStart - reach < 2 ? 1 : res->bandStart - reach;
+            res->analysisEnd = std::min (res->bandEnd + reach, res->bins - 2);
+        }
+
+        // The band never reaches past the statistics: the Nyquist bin of the
+        // small FFT has no level of its own and is left alone like any bin
+        // outside a band.
+        res->bandEnd = std::min (res->bandEnd, res->analysisEnd);
+
+        res->channels.resize ((size_t) numChannels);
+        for (auto& ch : res->channels)
+        {
+            ch.ring.assign ((size_t) res->size, 0.0);
+            ch.overlap.assign ((size_t) res->size, 0.0);
+            ch.preLine.assign ((size_t) std::max (res->preDelay, 1), 0.0);
+            ch.postLine.assign ((size_t) std::max (res->postDelay, 1), 0.0);
+            ch.re.assign ((size_t) res->bins, 0.0);
+            ch.im.assign ((size_t) res->bins, 0.0);
+        }
+
+        resolutions.push_back (std::move (res));
+    }
+
+    const auto largestBins = (size_t) resolutions[0]->bins;
+    magnitude.assign (largestBins, 0.0);
+    workMagnitude.assign (largestBins, 0.0);
+    claimed.assign (largestBins, 0);
+    preparePitchGrid();
+    harmonicList.reserve (maxHarmonicEntries);
+    harmonicList.clear();
+    prepareBandTables();
+
+    rebuildCurve();
     reset();
 }
 
-void SpectralThinner::reset() noexcept {}
+void SpectralThinner::reset() noexcept
+{
+    for (auto& res : resolutions)
+    {
+        for (auto* v : { &res->power, &res->smoothPower, &res->transientHold, &res->reductionDb, &res->removeFraction })
+            std::fill (v->begin(), v->end(), 0.0);
+
+        for (auto& ch : res->channels)
+            for (auto* v : { &ch.ring, &ch.overlap, &ch.preLine, &ch.postLine })
+                std::fill (v->begin(), v->end(), 0.0);
+
+        res->writePos = res->hopCounter = res->prePos = res->postPos = 0;
+        res->idle = true;
+    }
+
+    harmonicList.clear();
+    harmonicity = 0.0;
+    bodyEmphasis = 1.0;
+    bandExcess.fill (0.0);
+}
 
 void SpectralThinner::setCurve (const Curve& newCurve) noexcept
 {
     curve = newCurve;
+    rebuildCurve();
 }
 
-void SpectralThinner::process (const double* const*, double* const* output,
-                               int numSamples, const ThinSettings&) noexcept
+void SpectralThinner::rebuildCurve() noexcept
 {
-    // Removes nothing until the spectral analysis lands.
-    for (int c = 0; c < numChannels; ++c)
-        std::fill_n (output[c], numSamples, 0.0);
+    constexpr double lowestEvaluatedHz = 10.0;  // bin 0 has no frequency of its own
+
+    for (auto& res : resolutions)
+        for (int k = 0; k < res->bins; ++k)
+            res->curveValue[(size_t) k] = curve.count <= 0 ? 1.0 : curve.valueAt (std::max (k * res->binHz, lowestEvaluatedHz));
+}
+
+//==============================================================================
+void SpectralThinner::process (const double* const* input, double* const* output,
+                               int numSamples, const ThinSettings& settings) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            output[c][i] = 0.0;
+
+        for (int r = 0; r < (int) resolutions.size(); ++r)
+        {
+            auto& res = *resolutions[(size_t) r];
+            const auto pos = (size_t) res.writePos;
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                auto& ch = res.channels[(size_t) c];
+                double x = input[c][i];
+                if (res.preDelay > 0)
+                    std::swap (x, ch.preLine[(size_t) res.prePos]);
+                ch.ring[pos] = x;
+
+                double y = ch.overlap[pos];
+                ch.overlap[pos] = 0.0;
+                if (res.postDelay > 0)
+                    std::swap (y, ch.postLine[(size_t) res.postPos]);
+                output[c][i] += y;
+            }
+
+            if (res.preDelay > 0 && ++res.prePos == res.preDelay)
+                res.prePos = 0;
+            if (res.postDelay > 0 && ++res.postPos == res.postDelay)
+                res.postPos = 0;
+            if (++res.writePos == res.size)
+                res.writePos = 0;
+            if (++res.hopCounter == res.hop)
+            {
+                res.hopCounter = 0;
+                frame (r, settings);
+            }
+        }
+    }
+}
+
+void SpectralThinner::frame (int resolutionIndex, const ThinSettings& settings) noexcept
+{
+    auto& res = *resolutions[(size_t) resolutionIndex];
+    const bool isLargest = resolutionIndex == 0;
+
+    if (settings.amount <= 0.0 && res.idle)
+    {
+        if (isLargest)
+            harmonicList.clear();
+        return;
+    }
+
+    const bool wasIdle = res.idle;
+    res.idle = false;
+
+    analyseSpectrum (res);
+
+    // Resuming must not look like an onset.
+    if (wasIdle)
+        std::copy (res.power.begin() + res.analysisStart, res.power.begin() + res.analysisEnd + 1,
+                   res.smoothPower.begin() + res.analysisStart);
+
+    measureOnsets (res, settings.character);
+    smoothLevels (res);
+
+    if (isLargest)
+    {
+        analyseHarmonics (res);
+        analyseContrast (res);
+    }
+
+    buildEnvelope (res, settings.character);
+    applyHarmonicMask (res);
+
+    if (updateReductions (res, settings))
+    {
+        synthesise (res);
+    }
+    else if (settings.amount <= 0.0)
+    {
+        res.idle = res.bandEnd < res.bandStart
+                || std::all_of (res.reductionDb.begin() + res.bandStart, res.reductionDb.begin() + res.bandEnd + 1,
+                                [] (double x) { return x == 0.0; });
+    }
+}
+
+void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
+{
+    for (auto& ch : res.channels)
+    {
+        for (int i = 0; i < res.size; ++i)
+        {
+            int p = res.writePos + i;
+            if (p >= res.size)
+                p -= res.size;
+            res.frameBuffer[(size_t) i] = ch.ring[(size_t) p] * res.window[(size_t) i];
+        }
+        res.fft.forward (res.frameBuffer.data(), ch.re.data(), ch.im.data());
+    }
+
+    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
+    {
+        double sum = 0.0;
+        for (const auto& ch : res.channels)
+            sum += ch.re[(size_t) j] * ch.re[(size_t) j] + ch.im[(size_t) j] * ch.im[(size_t) j];
+        res.power[(size_t) j] = sum;
+    }
+}
+
+void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noexcept
+{
+    const double floor = (res.size * 1e-6) * (res.size * 1e-6);
+
+    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
+    {
+        const double p = res.power[(size_t) j];
+        res.transient[(size_t) j] = p > floor
+            ? std::clamp ((fastPowerDb (p / (res.smoothPower[(size_t) j] + floor)) - onsetStartDb) / onsetRangeDb, 0.0, 1.0)
+            : 0.0;
+    }
+
+    buildPrefixSum (res.prefixSum, res.transient, res.analysisStart, res.analysisEnd);
+
+    for (int j = res.bandStart; j <= res.bandEnd; ++j)
+    {
+        const double m = meanOver (res.prefixSum, neighbourhood (res, j, characterWidths));
+        res.transientHold[(size_t) j] = std::max (res.transientHold[(size_t) j] * res.holdDecay, m);
+    }
+}
+
+void SpectralThinner::smoothLevels (Resolution& res) noexcept
+{
+    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
+    {
+        auto& s = res.smoothPower[(size_t) j];
+        s += (res.power[(size_t) j] - s) * res.smoothCoef;
+        if (s < silentPower)
+            s = 0.0;
+        res.levelDb[(size_t) j] = fastPowerDb (s + silentPower);
+    }
+}
+
+void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noexcept
+{
+    // Sliding maximum with a monotonic queue of bin indices: both ends of the
+    // neighbourhood only ever move up as j does.
+    auto* queue = res.dequeScratch.data();
+    int front = 0, back = 0;
+    int nextToPush = res.analysisStart;
+
+    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
+    {
+        const auto range = neighbourhood (res, j, characterWidths);
+
+        for (; nextToPush <= range.hi; ++nextToPush)
+        {
+            while (back > front && res.levelDb[(size_t) queue[back - 1]] <= res.levelDb[(size_t) nextToPush])
+                --back;
+            queue[back++] = nextToPush;
+        }
+        while (queue[front] < range.lo)
+            ++front;
+
+        res.peakDb[(size_t) j] = res.levelDb[(size_t) queue[front]];
+    }
+
+    buildPrefixSum (res.prefixSum, res.peakDb, res.analysisStart, res.analysisEnd);
+
+    for (int j = res.bandStart; j <= res.bandEnd; ++j)
+    {
+        res.envelopeDb[(size_t) j] = meanOver (res.prefixSum, neighbourhood (res, j, characterWidths));
+        res.harmonicMask[(size_t) j] = 0.0;
+    }
+}
+
+void SpectralThinner::synthesise (Resolution& res) noexcept
+{
+    for (auto& ch : res.channels)
+    {
+        for (int k = 0; k < res.bins; ++k)
+        {
+            const bool inBand = k >= res.bandStart && k <= res.bandEnd;
+            const double fraction = inBand ? res.removeFraction[(size_t) k] : 0.0;
+            ch.re[(size_t) k] *= fraction;
+            ch.im[(size_t) k] *= fraction;
+        }
+
+        res.fft.inverse (ch.re.data(), ch.im.data(), res.frameBuffer.data());
+
+        for (int i = 0; i < res.size; ++i)
+        {
+            int p = res.writePos + i;
+            if (p >= res.size)
+                p -= res.size;
+            ch.overlap[(size_t) p] += res.frameBuffer[(size_t) i] * res.window[(size_t) i] * overlapAddGain;
+        }
+    }
 }
 
 } // namespace vantrel

@@ -1,37 +1,125 @@
 #pragma once
 
 #include "Curve.h"
+#include "RealFft.h"
 #include "ThinSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vantrel
 {
 
-/** The HQ thinner: three overlapping short-time spectra (large, medium and
-    small FFT) split by a crossover, each judging per bin how much to take
-    away. Its output is the component to remove, late by `latency` samples
-    (4096·r, r = 1, 2 or 4 for rates up to 50 kHz, up to 100 kHz, above).
+/** The HQ thinner. Three short-time spectra of the same signal run side by
+    side — a large FFT (4096·r) for the lows and low mids, a medium one
+    (1024·r) for the upper mids, a small one (256·r) for the top — split by
+    one-octave crossovers at 2.5 and 8 kHz; r = 1, 2 or 4 for rates up to
+    50 kHz, up to 100 kHz and above. Each uses a Hann window, 75 % overlap
+    and Hann-windowed overlap-add.
 
-    For now this is the interface only: it reports the real latency, so the
-    engine already delays and aligns the HQ path correctly, but it removes
-    nothing (its output is silence). The spectral analysis replaces the body
-    of `process` without changing the interface. */
+    Per frame and bin it measures levels, a local peak envelope and onsets,
+    finds harmonic series (on the large FFT) and third-octave contrast, and
+    decides how many dB to take away: a valley term for the fill between
+    partials, a contrast term for bands below their neighbours, a harmonics
+    term for overtones and a body term around 260 Hz, scaled by Amount and
+    the curve, held back on onsets, smoothed with 25 ms attack and 80 ms
+    release. Only the part to take away is resynthesised: the output is the
+    removed component, late by exactly L = 4096·r samples, which the engine
+    subtracts from an equally delayed copy of its input. While nothing is
+    removed and Amount is 0, frames are skipped entirely. */
 class SpectralThinner
 {
 public:
     static constexpr int baseLatency = 4096;
+    static constexpr int numResolutions = 3;
+    static constexpr int numBands = 27;
+    static constexpr int maxSeries = 3;
+    static constexpr int maxHarmonicEntries = 768;  // three series of overtones 2..200 need 597
+
+    /** One overtone to thin: where it is and how strongly, 0..1. */
+    struct HarmonicEntry
+    {
+        double freq;
+        double strength;
+    };
+
+    /** Clean and Character differ only in these. */
+    struct ModeConstants
+    {
+        double maxDb;          // cap at Amount 1 and curve 1
+        double valleyScale, valleyLimit;
+        double contrastScale, contrastLimit;
+        double harmonicDb;     // harmonics term at full mask
+        double bodyDb;         // body term at full weight
+        double onsetGuard;     // share withheld at a full onset
+    };
+
+    static constexpr ModeConstants clean { 30.0, 1.5, 24.0, 0.5, 12.0, 12.0, 12.0, 0.85 };
+    static constexpr ModeConstants character { 60.0, 3.0, 48.0, 1.2, 30.0, 30.0, 24.0, 0.6 };
+
+    /** What the reduction law reads for one bin of one frame. */
+    struct BinFacts
+    {
+        double curveValue;
+        double envelopeDb, levelDb;
+        double contrastExcess;   // interpolated band excess, dB
+        double bodyWeight, bodyEmphasis;
+        double harmonicMask;
+        double transientHold;
+    };
+
+    /** One FFT size with its own streaming, statistics and synthesis. */
+    struct Resolution
+    {
+        struct Channel
+        {
+            std::vector<double> ring, overlap, preLine, postLine, re, im;
+        };
+
+        Resolution (double sampleRate, int fftSize, int latency);
+
+        int size, hop, bins;
+        RealFft fft;
+        std::vector<double> window, frameBuffer;
+        bool idle = true;
+        double binHz;
+        int preDelay, postDelay;
+        int bandStart = 0, bandEnd = -1;
+        int analysisStart = 1, analysisEnd = 0;
+        double smoothCoef, attackCoef, releaseCoef, holdDecay;
+        std::vector<double> crossover, curveValue, bodyWeight, bandPosition;
+        std::vector<double> power, smoothPower, levelDb, peakDb, envelopeDb;
+        std::vector<double> transient, transientHold, harmonicMask, reductionDb, removeFraction;
+        std::vector<int> halfWidthClean, halfWidthCharacter, dequeScratch;
+        std::vector<double> prefixSum;
+        std::vector<Channel> channels;
+        int writePos = 0, hopCounter = 0, prePos = 0, postPos = 0;
+    };
 
     /** 4 above 100 kHz, 2 above 50 kHz, else 1: the frame sizes scale with
-        the rate so that every resolution keeps its length in seconds. */
+        the rate so every resolution keeps its length in seconds. */
     [[nodiscard]] static int rateFactor (double sampleRate) noexcept;
 
     /** The latency the thinner has at a rate: 4096 · rateFactor. */
     [[nodiscard]] static int latencyFor (double sampleRate) noexcept;
 
+    /** The reduction, in dB, that one bin aims for in this frame. */
+    [[nodiscard]] static double targetReductionDb (const BinFacts& bin, const ThinSettings& settings) noexcept;
+
+    /** One step of a bin's reduction toward its target: attack when rising,
+        release when falling, released faster after an onset. */
+    [[nodiscard]] static double smoothReductionDb (double current, double target, double transientHold,
+                                                   double attackCoef, double releaseCoef) noexcept;
+
     SpectralThinner() = default;
+    ~SpectralThinner();
 
     void prepare (double sampleRate, int numChannels);
     void reset() noexcept;
     void setCurve (const Curve& newCurve) noexcept;
+    void rebuildCurve() noexcept;
 
     /** Writes the component to remove for `numSamples` samples of every
         channel into `output`, which must not alias `input`. */
@@ -39,12 +127,45 @@ public:
                   int numSamples, const ThinSettings& settings) noexcept;
 
     [[nodiscard]] int getLatency() const noexcept { return latency; }
+    [[nodiscard]] const Resolution& getResolution (int index) const noexcept { return *resolutions[(size_t) index]; }
+    [[nodiscard]] const std::vector<HarmonicEntry>& getHarmonicList() const noexcept { return harmonicList; }
+    [[nodiscard]] double getHarmonicity() const noexcept { return harmonicity; }
+    [[nodiscard]] double getBodyEmphasis() const noexcept { return bodyEmphasis; }
+    [[nodiscard]] double getBandExcess (int band) const noexcept { return bandExcess[(size_t) band]; }
 
 private:
+    void frame (int resolutionIndex, const ThinSettings& settings) noexcept;
+    void analyseHarmonics (Resolution& res) noexcept;
+    void analyseContrast (Resolution& res) noexcept;
+
+    // Steps of a frame, in order.
+    static void analyseSpectrum (Resolution& res) noexcept;
+    static void measureOnsets (Resolution& res, bool characterWidths) noexcept;
+    static void smoothLevels (Resolution& res) noexcept;
+    static void buildEnvelope (Resolution& res, bool characterWidths) noexcept;
+    void applyHarmonicMask (Resolution& res) const noexcept;
+    bool updateReductions (Resolution& res, const ThinSettings& settings) const noexcept;
+    static void synthesise (Resolution& res) noexcept;
+
+    void preparePitchGrid();
+    void prepareBandTables();
+    [[nodiscard]] static double bodyWeightAt (double freq) noexcept;
+    [[nodiscard]] static double bandPositionAt (double freq) noexcept;
+
     double sampleRate = 48000.0;
     int numChannels = 2;
     int latency = 0;
     Curve curve;
+    std::vector<std::unique_ptr<Resolution>> resolutions;
+    std::vector<HarmonicEntry> harmonicList;
+    double harmonicity = 0.0;
+    double bodyEmphasis = 1.0;
+    std::array<int, numBands> bandLo {}, bandHi {};
+    std::array<double, numBands> bandTilt {}, bandExcess {};
+    std::array<bool, numBands> bandValid {};
+    std::vector<double> magnitude, workMagnitude;
+    std::vector<std::uint8_t> claimed;
+    std::vector<double> pitchGrid;
 };
 
 } // namespace vantrel

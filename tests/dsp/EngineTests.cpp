@@ -145,6 +145,7 @@ TEST (Engine, HqOutputIsAlignedWithItsReportedLatency)
 {
     auto settings = live();
     settings.hq = true;
+    settings.amount = 0.0;  // the thinner then removes exactly nothing
     Rig rig (settings);
 
     auto input = constant (2, 3 * 4096, 0.0);

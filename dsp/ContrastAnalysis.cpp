@@ -1,0 +1,159 @@
+// How much the spectral thinner takes away: the third-octave contrast
+// analysis shared by all resolutions, and the per-bin reduction law with its
+// valley, contrast, harmonics and body terms, the onset guard, attack and
+// release, and the removal fractions that the synthesis applies.
+
+#include "SpectralThinner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantrel
+{
+
+namespace
+{
+    constexpr double lowestBandHz = 50.0;                 // bands at 50·2^(i/3) Hz
+    constexpr double bandLowEdge = 0.8908987181403393;    // 2^(−1/6)
+    constexpr double bandHighEdge = 1.122462048309373;    // 2^(1/6)
+    constexpr double tiltPivotHz = 1000.0;
+    constexpr double bandsPerOctave = 3.0;
+
+    constexpr double levelFloorDb = -400.0;
+    constexpr double contrastRangeDb = 60.0;              // only bands within 60 dB of the loudest count
+    constexpr int neighbourReach = 4;
+    constexpr double neighbourFalloffDb = 1.5, excessMarginDb = 3.0, excessLimitDb = 24.0;
+    constexpr double excessCoef = 0.35;
+
+    constexpr double bodyCentreHz = 260.0;
+    constexpr double bodySigmaOctaves = 1.0191948360794971;  // a 2.4-octave bell: 2.4 / 2.3548
+
+    constexpr double valleyMarginDb = 4.0;
+    constexpr double snapReductionDb = 1e-7, silentFractionDb = 1e-6;
+    constexpr double dbToNeperOfAmplitude = 0.11512925464970229;  // ln(10) / 20
+
+    const SpectralThinner::ModeConstants& constantsFor (bool character) noexcept
+    {
+        return character ? SpectralThinner::character : SpectralThinner::clean;
+    }
+}
+
+double SpectralThinner::bodyWeightAt (double freq) noexcept
+{
+    if (freq <= 0.0)
+        return 0.0;
+    const double x = std::log2 (freq / bodyCentreHz) / bodySigmaOctaves;
+    return std::exp (-0.5 * x * x);
+}
+
+double SpectralThinner::bandPositionAt (double freq) noexcept
+{
+    return freq <= 0.0 ? 0.0 : std::clamp (bandsPerOctave * std::log2 (freq / lowestBandHz), 0.0, (double) (numBands - 1));
+}
+
+void SpectralThinner::prepareBandTables()
+{
+    const auto& res = *resolutions[0];
+    const int lastBin = res.bins - 2;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const double fc = lowestBandHz * std::exp2 (i / bandsPerOctave);
+        const int lo = std::clamp ((int) std::ceil (fc * bandLowEdge / res.binHz), 1, lastBin);
+        bandLo[(size_t) i] = lo;
+        bandHi[(size_t) i] = std::clamp ((int) std::floor (fc * bandHighEdge / res.binHz), lo, lastBin);
+        bandTilt[(size_t) i] = bandsPerOctave * std::log2 (fc / tiltPivotHz);
+        bandValid[(size_t) i] = fc < sampleRate / 2.0;
+    }
+
+    bandExcess.fill (0.0);
+}
+
+void SpectralThinner::analyseContrast (Resolution& res) noexcept
+{
+    std::array<double, numBands> level {};
+    double top = levelFloorDb;
+
+    for (size_t i = 0; i < (size_t) numBands; ++i)
+    {
+        double sum = 0.0;
+        for (int k = bandLo[i]; k <= bandHi[i]; ++k)
+            sum += res.smoothPower[(size_t) k];
+        level[i] = 10.0 * std::log10 (sum + 1e-30) + bandTilt[i];
+        if (bandValid[i])
+            top = std::max (top, level[i]);
+    }
+
+    const double floor = top - contrastRangeDb;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        double neighbour = levelFloorDb;
+        for (int k = std::max (i - neighbourReach, 0); k <= std::min (i + neighbourReach, numBands - 1); ++k)
+            if (k != i && bandValid[(size_t) k])
+                neighbour = std::max (neighbour, level[(size_t) k] - neighbourFalloffDb * (std::abs (k - i) - 1));
+
+        double excess = level[(size_t) i] > floor ? std::max (neighbour - level[(size_t) i] - excessMarginDb, 0.0) : 0.0;
+        excess = std::min (excess, excessLimitDb);
+        bandExcess[(size_t) i] += (excess - bandExcess[(size_t) i]) * excessCoef;
+    }
+}
+
+double SpectralThinner::targetReductionDb (const BinFacts& bin, const ThinSettings& settings) noexcept
+{
+    const auto& k = constantsFor (settings.character);
+    const double drive = settings.amount * bin.curveValue;
+
+    const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
+    const double contrast = std::min (k.contrastLimit, k.contrastScale * bin.contrastExcess);
+    const double body = settings.body * k.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
+    const double harmonics = settings.harmonics * k.harmonicDb * bin.harmonicMask;
+
+    const double sum = (body + harmonics + contrast + valley) * drive;
+    return (1.0 - k.onsetGuard * bin.transientHold) * std::min (sum, drive * k.maxDb);
+}
+
+double SpectralThinner::smoothReductionDb (double current, double target, double transientHold,
+                                           double attackCoef, double releaseCoef) noexcept
+{
+    const double coefficient = target > current ? attackCoef
+                                                : (1.0 - releaseCoef) * transientHold + releaseCoef;
+    const double next = current + (target - current) * coefficient;
+    return next < snapReductionDb ? 0.0 : next;
+}
+
+bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& settings) const noexcept
+{
+    for (int j = res.bandStart; j <= res.bandEnd; ++j)
+    {
+        const auto jj = (size_t) j;
+        const double position = res.bandPosition[jj];
+        const int i = std::min ((int) position, numBands - 2);
+        const double excess = bandExcess[(size_t) i] + (bandExcess[(size_t) i + 1] - bandExcess[(size_t) i]) * (position - i);
+
+        const BinFacts bin { res.curveValue[jj], res.envelopeDb[jj], res.levelDb[jj], excess,
+                             res.bodyWeight[jj], bodyEmphasis, res.harmonicMask[jj], res.transientHold[jj] };
+
+        res.reductionDb[jj] = smoothReductionDb (res.reductionDb[jj], targetReductionDb (bin, settings),
+                                                 res.transientHold[jj], res.attackCoef, res.releaseCoef);
+    }
+
+    const double maxDb = constantsFor (settings.character).maxDb;
+    bool removing = false;
+
+    for (int j = res.bandStart; j <= res.bandEnd; ++j)
+    {
+        const auto jj = (size_t) j;
+        const double m = 0.25 * res.reductionDb[(size_t) std::min (j + 1, res.bandEnd)]
+                       + 0.25 * res.reductionDb[(size_t) std::max (j - 1, res.bandStart)]
+                       + 0.5 * res.reductionDb[jj];
+        const double a = std::min (m, settings.amount * maxDb * res.curveValue[jj]);
+
+        res.removeFraction[jj] = a > silentFractionDb ? (1.0 - std::exp (-a * dbToNeperOfAmplitude)) * res.crossover[jj] : 0.0;
+        removing = removing || res.removeFraction[jj] > 0.0;
+    }
+
+    return removing;
+}
+
+} // namespace vantrel
