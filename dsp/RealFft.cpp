@@ -7,6 +7,29 @@
 namespace vantrel
 {
 
+namespace
+{
+    // One span of butterflies: q is multiplied by the twiddle c + i·sign·s
+    // and the pair becomes (p + t, p − t). The arrays never overlap, which
+    // lets the compiler run the loop several lanes at a time.
+    void butterflies (double* __restrict pr, double* __restrict pi,
+                      double* __restrict qr, double* __restrict qi,
+                      const double* __restrict cosTable, const double* __restrict sinTable,
+                      double sign, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double c = cosTable[i], s = sign * sinTable[i];
+            const double tRe = qr[i] * c - s * qi[i];
+            const double tIm = s * qr[i] + c * qi[i];
+            qr[i] = pr[i] - tRe;
+            qi[i] = pi[i] - tIm;
+            pr[i] += tRe;
+            pi[i] += tIm;
+        }
+    }
+}
+
 RealFft::RealFft (int sizeToUse)
     : size (sizeToUse),
       half (sizeToUse / 2),
@@ -60,8 +83,9 @@ void RealFft::forward (const double* input, double* re, double* im) noexcept
 
     for (int k = 0; k <= half; ++k)
     {
-        const auto z = (size_t) (k % half);
-        const auto p = (size_t) ((half - k) % half);
+        // Bins 0 and N/2 both pair work[0] with itself.
+        const auto z = (size_t) (k == half ? 0 : k);
+        const auto p = (size_t) (k == 0 ? 0 : half - k);
 
         const double e = (workRe[z] + workRe[p]) * 0.5;
         const double f = (workIm[z] - workIm[p]) * 0.5;
@@ -116,21 +140,9 @@ double RealFft::transform (double sign) noexcept
     }
 
     for (int m = 2; m < half; m *= 2)
-    {
-        const double* cosTable = stageCos.data() + (m - 1);
-        const double* sinTable = stageSin.data() + (m - 1);
-
         for (int start = 0; start < half; start += 2 * m)
-            for (int i = 0; i < m; ++i)
-            {
-                const int p = start + i, q = p + m;
-                const double c = cosTable[i], s = sign * sinTable[i];
-                const double tRe = wr[q] * c - s * wi[q];
-                const double tIm = s * wr[q] + c * wi[q];
-                wr[q] = wr[p] - tRe;  wi[q] = wi[p] - tIm;
-                wr[p] += tRe;         wi[p] += tIm;
-            }
-    }
+            butterflies (wr + start, wi + start, wr + start + m, wi + start + m,
+                         stageCos.data() + (m - 1), stageSin.data() + (m - 1), sign, m);
 
     return sign;
 }

@@ -337,16 +337,22 @@ void SpectralThinner::frame (int resolutionIndex, const ThinSettings& settings) 
 
 void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
 {
+    // The ring's oldest sample sits at writePos: the frame is its tail
+    // followed by its head.
+    const int tail = res.size - res.writePos;
+
     for (auto& ch : res.channels)
     {
-        for (int i = 0; i < res.size; ++i)
-        {
-            int p = res.writePos + i;
-            if (p >= res.size)
-                p -= res.size;
-            res.frameBuffer[(size_t) i] = ch.ring[(size_t) p] * res.window[(size_t) i];
-        }
-        res.fft.forward (res.frameBuffer.data(), ch.re.data(), ch.im.data());
+        const double* ring = ch.ring.data();
+        const double* window = res.window.data();
+        double* frame = res.frameBuffer.data();
+
+        for (int i = 0; i < tail; ++i)
+            frame[i] = ring[res.writePos + i] * window[i];
+        for (int i = tail; i < res.size; ++i)
+            frame[i] = ring[i - tail] * window[i];
+
+        res.fft.forward (frame, ch.re.data(), ch.im.data());
     }
 
     for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
@@ -428,23 +434,28 @@ void SpectralThinner::synthesise (Resolution& res) noexcept
 {
     for (auto& ch : res.channels)
     {
-        for (int k = 0; k < res.bins; ++k)
+        // Only the band is resynthesised; every other bin is left alone.
+        std::fill (ch.re.begin(), ch.re.begin() + res.bandStart, 0.0);
+        std::fill (ch.im.begin(), ch.im.begin() + res.bandStart, 0.0);
+        for (int k = res.bandStart; k <= res.bandEnd; ++k)
         {
-            const bool inBand = k >= res.bandStart && k <= res.bandEnd;
-            const double fraction = inBand ? res.removeFraction[(size_t) k] : 0.0;
-            ch.re[(size_t) k] *= fraction;
-            ch.im[(size_t) k] *= fraction;
+            ch.re[(size_t) k] *= res.removeFraction[(size_t) k];
+            ch.im[(size_t) k] *= res.removeFraction[(size_t) k];
         }
+        std::fill (ch.re.begin() + res.bandEnd + 1, ch.re.end(), 0.0);
+        std::fill (ch.im.begin() + res.bandEnd + 1, ch.im.end(), 0.0);
 
         res.fft.inverse (ch.re.data(), ch.im.data(), res.frameBuffer.data());
 
-        for (int i = 0; i < res.size; ++i)
-        {
-            int p = res.writePos + i;
-            if (p >= res.size)
-                p -= res.size;
-            ch.overlap[(size_t) p] += res.frameBuffer[(size_t) i] * res.window[(size_t) i] * overlapAddGain;
-        }
+        const int tail = res.size - res.writePos;
+        double* overlap = ch.overlap.data();
+        const double* frame = res.frameBuffer.data();
+        const double* window = res.window.data();
+
+        for (int i = 0; i < tail; ++i)
+            overlap[res.writePos + i] += frame[i] * window[i] * overlapAddGain;
+        for (int i = tail; i < res.size; ++i)
+            overlap[i - tail] += frame[i] * window[i] * overlapAddGain;
     }
 }
 
