@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantrel
 {
@@ -11,6 +12,28 @@ namespace
     constexpr double lowestBandHz = 60.0, bandSpan = 200.0;    // 60 Hz .. 12 kHz
     constexpr double curveLowHz = 20.0, curveSpan = 1000.0;    // 20 Hz .. 20 kHz
     constexpr double tinyWeightSum = 1e-9;
+
+    constexpr double analysisQ = 1.4, bandQ = 1.1, bodyQ = 0.6, harmonicQ = 8.0;
+    constexpr double bodyHz = 260.0, harmonicStartHz = 1000.0;
+    constexpr double bodyLowHz = 120.0, bodyHighHz = 600.0;
+    constexpr double peakPeriods = 4.0, shortestPeak = 0.025;          // peak follower decay
+    constexpr double meanSquarePeriods = 12.0, shortestMeanSquare = 0.12;
+    constexpr double attackSeconds = 0.015, releaseSeconds = 0.06;
+    constexpr double snapReductionDb = 1e-6, silentMeanSquare = 1e-30, quietEnergy = 1e-9;
+    constexpr double bandBellShare = 0.75;    // band bells cut three quarters of their reduction
+    constexpr double highestHarmonicShare = 0.45;
+
+    // The applied curve at 260 Hz, between its points 94 and 95.
+    constexpr double bodyCurveLow = 0.31481505391887765, bodyCurveHigh = 0.6851849460811223;
+
+    /** Clean and Character differ only in these. */
+    struct ModeConstants
+    {
+        double maxDb, contrastCap, contrastScale, densityDb, onsetGuard, bodyDb, harmonicDb;
+    };
+
+    constexpr ModeConstants clean { 30.0, 14.0, 0.7, 5.0, 0.85, 12.0, 12.0 };
+    constexpr ModeConstants character { 60.0, 32.0, 1.6, 12.0, 0.6, 24.0, 30.0 };
 
     double logSpaced (int index, int count, double low, double span)
     {
@@ -23,8 +46,50 @@ namespace
         const double x = 2.0 * std::log2 (freq / centre);
         return std::exp (-0.5 * x * x);
     }
+
+    // Rising, then falling, overtone weights: 0.324, 0.527, 0.699, 0.855, 1 ...
+    double overtoneWeight (int bell)
+    {
+        return std::pow (std::min ((bell + 1) / 5.0, 1.0), 0.7);
+    }
+
+    LiveThinner::BellCoef makeBell (double q, double freq, double sampleRate)
+    {
+        LiveThinner::BellCoef bell;
+        bell.Q = q;
+        bell.setFrequency (freq, sampleRate);
+        bell.setGain (0.0);
+        return bell;
+    }
 }
 
+//==============================================================================
+void LiveThinner::BellCoef::setFrequency (double freq, double sampleRate) noexcept
+{
+    g = std::tan (std::numbers::pi * std::min (freq, 0.49 * sampleRate) / sampleRate);
+}
+
+void LiveThinner::BellCoef::setGain (double gainDb) noexcept
+{
+    const double A = std::pow (10.0, gainDb / 40.0);
+    const double k = 1.0 / (Q * A);
+    a1 = 1.0 / (1.0 + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+    m = gainDb == 0.0 ? 0.0 : k * (A * A - 1.0);
+}
+
+double LiveThinner::BellCoef::step (double x, double* s, double& low) const noexcept
+{
+    const double t = x - s[1];
+    const double band = a1 * s[0] + a2 * t;
+    low = s[1] + a2 * s[0] + a3 * t;
+    s[0] = 2.0 * band - s[0];
+    s[1] = 2.0 * low - s[1];
+    return band;
+}
+
+//==============================================================================
 LiveThinner::LiveThinner()
 {
     for (int b = 0; b < numBands; ++b)
@@ -38,6 +103,22 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
+    channelStates.assign ((size_t) numChannels, ChannelState {});
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        const double f = bandFreq[b];
+        analysisBells[b] = makeBell (analysisQ, f, sampleRate);
+        bandBells[b] = makeBell (bandQ, f, sampleRate);
+        peakDecay[b] = std::exp (-1.0 / (std::max (peakPeriods / f, shortestPeak) * sampleRate));
+        meanSquareCoef[b] = 1.0 - std::exp (-1.0 / (std::max (meanSquarePeriods / f, shortestMeanSquare) * sampleRate));
+    }
+
+    bodyBell = makeBell (bodyQ, bodyHz, sampleRate);
+    for (auto& bell : harmonicBells)
+        bell = makeBell (harmonicQ, harmonicStartHz, sampleRate);
+
+    pitchTracker.prepare (sampleRate);
     setCurve (curve);
     reset();
 }
@@ -76,20 +157,163 @@ void LiveThinner::setCurve (const Curve& newCurve) noexcept
             weights += u;
         }
 
-        double value = weights < tinyWeightSum ? (f < bandFreq.front() ? bandCurve.front() : bandCurve.back())
-                                               : sum / weights;
+        const double value = weights < tinyWeightSum ? (f < bandFreq.front() ? bandCurve.front() : bandCurve.back())
+                                                     : sum / weights;
         appliedCurve[(size_t) k] = (float) std::clamp (value, 0.0, 2.0);
     }
 }
 
-void LiveThinner::reset() noexcept {}
-
-void LiveThinner::process (const double* const*, double* const* output,
-                           int numSamples, const ThinSettings&) noexcept
+void LiveThinner::reset() noexcept
 {
-    // Removes nothing until the bells and the pitch tracker land.
-    for (int c = 0; c < numChannels; ++c)
-        std::fill_n (output[c], numSamples, 0.0);
+    for (auto& state : channelStates)
+        state = ChannelState {};
+
+    analysisState.fill (0.0);
+    bandPeak.fill (0.0);
+    bandMeanSquare.fill (0.0);
+    bandReduction.fill (0.0);
+    bodyReduction = 0.0;
+    harmonicReduction.fill (0.0);
+    controlCounter = 0;
+    smoothedPitch = smoothedVoicing = voicing = rawPitch = 0.0;
+    pitchTracker.reset();
+}
+
+//==============================================================================
+void LiveThinner::process (const double* const* input, double* const* output,
+                           int numSamples, const ThinSettings& settings) noexcept
+{
+    constexpr double fullVoicing = 0.1, noVoicing = 0.3;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (controlCounter == 0)
+            updateControl (settings);
+        controlCounter = (controlCounter + 1) % controlInterval;
+
+        double mono = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+            mono += input[c][i];
+        mono /= numChannels;
+
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            double low;
+            const double bp = analysisBells[b].step (mono, &analysisState[2 * b], low) / analysisBells[b].Q;
+            bandPeak[b] = std::max (bandPeak[b] * peakDecay[b], std::abs (bp));
+            bandMeanSquare[b] += (bp * bp - bandMeanSquare[b]) * meanSquareCoef[b];
+            if (bandMeanSquare[b] < silentMeanSquare)
+                bandMeanSquare[b] = 0.0;
+        }
+
+        if (pitchTracker.push (mono))
+        {
+            rawPitch = pitchTracker.getFrequency();
+            voicing = rawPitch > 0.0
+                ? std::clamp ((noVoicing - pitchTracker.getAperiodicity()) / (noVoicing - fullVoicing), 0.0, 1.0)
+                : 0.0;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            double* s = channelStates[(size_t) c].s.data();
+            const double x = input[c][i];
+            double y = x, low;
+
+            auto run = [&y, &low, &s] (const BellCoef& bell) noexcept
+            {
+                y += bell.m * bell.step (y, s, low);
+                s += 2;
+            };
+
+            for (const auto& bell : bandBells)
+                run (bell);
+            run (bodyBell);
+            for (const auto& bell : harmonicBells)
+                run (bell);
+
+            output[c][i] = x - y;
+        }
+    }
+}
+
+void LiveThinner::updateControl (const ThinSettings& settings) noexcept
+{
+    const auto& k = settings.character ? character : clean;
+    const double attack = 1.0 - std::exp (-controlInterval / (attackSeconds * sampleRate));
+    const double release = 1.0 - std::exp (-controlInterval / (releaseSeconds * sampleRate));
+
+    auto smoothTowards = [attack, release] (double& r, double target)
+    {
+        r += (target - r) * (r < target ? attack : release);
+        if (r < snapReductionDb)
+            r = 0.0;
+    };
+
+    std::array<double, numBands> level {}, crest {};
+    double total = 0.0, bodyEnergy = 0.0;
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        level[b] = 10.0 * std::log10 (bandMeanSquare[b] + 1e-20) + 3.0 * std::log2 (bandFreq[b] / 1000.0);
+        crest[b] = 20.0 * std::log10 ((bandPeak[b] + 1e-10) / (std::sqrt (bandMeanSquare[b]) + 1e-10));
+        total += bandMeanSquare[b];
+        if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
+            bodyEnergy += bandMeanSquare[b];
+    }
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto bb = (size_t) b;
+        double neighbour = -200.0;
+        for (int n = std::max (b - 2, 0); n <= std::min (b + 2, numBands - 1); ++n)
+            if (n != b)
+                neighbour = std::max (neighbour, level[(size_t) n] - (std::abs (n - b) == 2 ? 3.0 : 0.0));
+
+        const double intensity = settings.amount * bandCurve[bb];
+        double d = 0.0;
+        if (bandMeanSquare[bb] > quietEnergy)
+        {
+            const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - level[bb] - 3.0, 0.0));
+            const double density = k.densityDb * std::clamp ((14.0 - crest[bb]) / 8.0, 0.0, 1.0);
+            const double guard = 1.0 - k.onsetGuard * std::clamp ((crest[bb] - 12.0) / 8.0, 0.0, 1.0);
+            d = guard * (contrast + density) * intensity;
+        }
+
+        smoothTowards (bandReduction[bb], std::min (intensity * k.maxDb, d));
+        bandBells[bb].setGain (-bandBellShare * bandReduction[bb]);
+    }
+
+    double bodyTarget = 0.0;
+    if (total > quietEnergy)
+    {
+        const double intensity = settings.amount * (bodyCurveLow * appliedCurve[94] + bodyCurveHigh * appliedCurve[95]);
+        const double share = std::clamp (bodyEnergy / (total + 1e-20) * 1.2 + 0.7, 0.7, 1.3);
+        bodyTarget = std::min (intensity * k.maxDb, share * settings.body * intensity * k.bodyDb);
+    }
+    smoothTowards (bodyReduction, bodyTarget);
+    bodyBell.setGain (-bodyReduction);
+
+    smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? 0.02 : 0.08);
+    if (rawPitch > 0.0)
+        smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * 0.3;
+
+    for (int i = 0; i < numHarmonicBells; ++i)
+    {
+        const auto ii = (size_t) i;
+        const double harmonicHz = (i + 2) * smoothedPitch;
+        double target = 0.0;
+
+        if (smoothedPitch > 0.0 && harmonicHz < highestHarmonicShare * sampleRate && smoothedVoicing > 0.01)
+        {
+            const double c = settings.amount * effectiveAt (harmonicHz);
+            target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneWeight (i) * smoothedVoicing);
+            harmonicBells[ii].setFrequency (harmonicHz, sampleRate);
+        }
+
+        smoothTowards (harmonicReduction[ii], target);
+        harmonicBells[ii].setGain (-harmonicReduction[ii]);
+    }
 }
 
 void LiveThinner::effectiveCurve (float* destination) const noexcept
@@ -104,6 +328,11 @@ double LiveThinner::effectiveAt (double freq) const noexcept
     const int i = std::min ((int) x, appliedPoints - 2);
     const double t = x - i;
     return (1.0 - t) * appliedCurve[(size_t) i] + t * appliedCurve[(size_t) i + 1];
+}
+
+double LiveThinner::getHarmonicBellFrequency (int bell) const noexcept
+{
+    return std::atan (harmonicBells[(size_t) bell].g) * sampleRate / std::numbers::pi;
 }
 
 } // namespace vantrel

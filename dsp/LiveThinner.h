@@ -4,26 +4,88 @@
 #include "ThinSettings.h"
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 namespace vantrel
 {
 
-/** The Live thinner: zero latency, bell filters in series on every channel
-    (ten fixed bands from 60 Hz to 12 kHz, a body bell and eight bells that
-    follow the harmonics of a tracked pitch). Its output is the component to
-    remove, input minus filtered input, with no delay.
+/** The Live thinner: no latency, nineteen bell filters in series on every
+    channel. Ten fixed bells from 60 Hz to 12 kHz (about 0.85 octave apart)
+    cut bands that are dense or sit below their neighbours; a wide bell at
+    260 Hz takes out body; eight narrow bells follow harmonics 2 to 9 of the
+    pitch found by the tracker. Ten band-passes on the mono mix measure level,
+    crest factor and energy; every 16 samples a control step turns them, the
+    settings and the curve into cut depths (15 ms attack, 60 ms release).
+    Its output is the removed component, input minus filtered input.
 
-    The ten fixed bells cannot follow a drawn curve exactly, so the curve is
+    The fixed bells cannot follow a drawn curve exactly, so the curve is
     applied smoothed: averaged around each band and interpolated back. That
-    applied curve is real already and is what the display shows in Live.
-    The filtering itself is not there yet: `process` removes nothing until
-    the bells and the pitch tracker land, without changing the interface. */
+    applied curve is also what the display shows in Live. */
 class LiveThinner
 {
 public:
     static constexpr int numBands = 10;
+    static constexpr int numHarmonicBells = 8;
+    static constexpr int numBells = numBands + 1 + numHarmonicBells;
+    static constexpr int controlInterval = 16;
     static constexpr int curveSamples = 96;
     static constexpr int appliedPoints = 256;
+
+    /** Coefficients of one bell (peaking) filter on a trapezoidal
+        state-variable section: output x + m·band; m = 0 is transparent. */
+    struct BellCoef
+    {
+        double g = 0.0, Q = 1.0, a1 = 1.0, a2 = 0.0, a3 = 0.0, m = 0.0;
+
+        void setFrequency (double freq, double sampleRate) noexcept;
+        void setGain (double gainDb) noexcept;
+
+        /** One step of the section with states s[0], s[1]; returns the band
+            output and leaves the low-pass output in `low`. */
+        double step (double x, double* s, double& low) const noexcept;
+    };
+
+    /** Both states of each of the nineteen bells, in cascade order. */
+    struct ChannelState
+    {
+        std::array<double, 2 * numBells> s {};
+    };
+
+    /** Fundamental of the mono mix, for the harmonic bells: a fourth-order
+        low-pass, decimation to about 11 kHz, and every 128 decimated samples
+        a cumulative-mean-normalised difference search (periods for 45 Hz to
+        1 kHz) over a 512-sample window, refined by a parabola. Reports a
+        frequency and an aperiodicity (0 perfectly periodic, 1 silent). */
+    class PitchTracker
+    {
+    public:
+        static constexpr int windowSize = 512;
+        static constexpr int hopSize = 128;
+
+        void prepare (double sampleRate);
+        void reset() noexcept;
+
+        /** Feeds one input-rate sample; true when it completed a new estimate. */
+        bool push (double sample) noexcept;
+        void estimate() noexcept;
+
+        [[nodiscard]] double getFrequency() const noexcept { return frequency; }
+        [[nodiscard]] double getAperiodicity() const noexcept { return aperiodicity; }
+        [[nodiscard]] int getDecimation() const noexcept { return decimation; }
+
+    private:
+        double frequency = 0.0;
+        double aperiodicity = 1.0;
+        double decimatedRate = 12000.0;
+        int decimation = 4;
+        int decimationCounter = 0;
+        int minLag = 2, maxLag = 2;
+        int hopCounter = 0;
+        BellCoef lowpass1, lowpass2;
+        std::array<double, 4> lowpassState {};
+        std::vector<double> buffer, difference;
+    };
 
     LiveThinner();
 
@@ -35,19 +97,45 @@ public:
     void process (const double* const* input, double* const* output,
                   int numSamples, const ThinSettings& settings) noexcept;
 
+    /** The control step: cut depths and bell coefficients from the settings. */
+    void updateControl (const ThinSettings& settings) noexcept;
+
     /** Copies the 256 applied-curve values at 20·1000^(k/255) Hz. */
     void effectiveCurve (float* destination) const noexcept;
 
     /** The applied curve at any frequency, interpolated between its points. */
     [[nodiscard]] double effectiveAt (double freq) const noexcept;
 
+    [[nodiscard]] double getBandReduction (int band) const noexcept { return bandReduction[(std::size_t) band]; }
+    [[nodiscard]] double getBodyReduction() const noexcept { return bodyReduction; }
+    [[nodiscard]] double getHarmonicReduction (int bell) const noexcept { return harmonicReduction[(std::size_t) bell]; }
+    [[nodiscard]] double getHarmonicBellFrequency (int bell) const noexcept;
+    [[nodiscard]] const BellCoef& getHarmonicBell (int bell) const noexcept { return harmonicBells[(std::size_t) bell]; }
+    [[nodiscard]] double getSmoothedPitch() const noexcept { return smoothedPitch; }
+    [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
+    [[nodiscard]] const PitchTracker& getPitchTracker() const noexcept { return pitchTracker; }
+
 private:
     double sampleRate = 48000.0;
     int numChannels = 2;
+    int controlCounter = 0;
     Curve curve;
     std::array<double, numBands> bandFreq {};
     std::array<double, numBands> bandCurve {};
     std::array<float, appliedPoints> appliedCurve {};
+    std::array<BellCoef, numBands> analysisBells {};
+    std::array<double, 2 * numBands> analysisState {};
+    std::array<double, numBands> bandPeak {}, bandMeanSquare {};
+    std::array<double, numBands> peakDecay {}, meanSquareCoef {};
+    std::array<double, numBands> bandReduction {};
+    double bodyReduction = 0.0;
+    PitchTracker pitchTracker;
+    double smoothedPitch = 0.0, smoothedVoicing = 0.0, voicing = 0.0, rawPitch = 0.0;
+    std::array<double, numHarmonicBells> harmonicReduction {};
+    std::array<BellCoef, numBands> bandBells {};
+    BellCoef bodyBell;
+    std::array<BellCoef, numHarmonicBells> harmonicBells {};
+    std::vector<ChannelState> channelStates;
 };
 
 } // namespace vantrel

@@ -1,4 +1,5 @@
 #include "dsp/Engine.h"
+#include "tests/common/FlushDenormals.h"
 #include "tests/common/Seed.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +62,14 @@ namespace
         return std::vector<std::vector<double>> ((size_t) channels, std::vector<double> ((size_t) length, value));
     }
 
+    // Live with Amount 0: the thinner then removes exactly nothing, so the
+    // chain's own arithmetic (gains, ramps, mix, bypass, fades) shows exactly.
     Engine::Settings live()
     {
         Engine::Settings s;
         s.hq = false;
         s.autoGain = false;
+        s.amount = 0.0;
         return s;
     }
 
@@ -204,16 +208,21 @@ TEST (Engine, AutoGainFactorHoldsInSilenceAndStaysInRange)
 {
     auto settings = live();
     settings.autoGain = true;
+    settings.amount = 100.0;
+    settings.character = true;
     Rig rig (settings);
+    const vantrel::test::ScopedFlushDenormals flush;
 
     rig.run (noise (2, 48000));
     const double measured = rig.engine.getAutoGainFactor();
+    EXPECT_GT (measured, 1.05) << "thinning lowers the loudness, auto gain makes it up";
     EXPECT_GE (measured, Engine::minAutoGain);
     EXPECT_LE (measured, Engine::maxAutoGain);
 
-    // Ten seconds of silence: the loudness falls below the threshold and the
-    // factor stops moving instead of drifting toward an arbitrary ratio.
-    rig.run (constant (2, 10 * 48000, 0.0));
+    // Twenty seconds of silence: the loudness (0.8 s time constant) falls
+    // below the threshold and the factor stops moving instead of drifting
+    // toward an arbitrary ratio.
+    rig.run (constant (2, 20 * 48000, 0.0));
     const double held = rig.engine.getAutoGainFactor();
     rig.run (constant (2, 48000, 0.0));
     EXPECT_EQ (rig.engine.getAutoGainFactor(), held);

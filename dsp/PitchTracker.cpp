@@ -1,0 +1,151 @@
+#include "LiveThinner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace vantrel
+{
+
+namespace
+{
+    constexpr double decimatedTargetHz = 11025.0;
+    constexpr double highestPitchHz = 1000.0, lowestPitchHz = 45.0;
+    constexpr double cutoffShareOfDecimated = 0.3;
+    constexpr double dipThreshold = 0.15;
+    constexpr double silentMeanSquare = 1e-9;
+
+    // A fourth-order Butterworth low-pass as two sections: k = 1/Q.
+    constexpr double firstSectionK = 1.8477457501847745, secondSectionK = 0.765345170671973;
+
+    LiveThinner::BellCoef lowpassSection (double k, double cutoff, double sampleRate)
+    {
+        LiveThinner::BellCoef s;
+        s.Q = 1.0 / k;
+        s.g = std::tan (std::numbers::pi * cutoff / sampleRate);
+        s.a1 = 1.0 / (1.0 + s.g * (s.g + k));
+        s.a2 = s.g * s.a1;
+        s.a3 = s.g * s.a2;
+        return s;
+    }
+
+    // Σ (x[j] − x[j + lag])² over the window, in four independent sums so the
+    // compiler can keep several lanes busy.
+    double squaredDifference (const double* x, int lag, int length) noexcept
+    {
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int j = 0; j < length; j += 4)
+        {
+            const double d0 = x[j] - x[j + lag], d1 = x[j + 1] - x[j + 1 + lag];
+            const double d2 = x[j + 2] - x[j + 2 + lag], d3 = x[j + 3] - x[j + 3 + lag];
+            s0 += d0 * d0;
+            s1 += d1 * d1;
+            s2 += d2 * d2;
+            s3 += d3 * d3;
+        }
+        return (s0 + s1) + (s2 + s3);
+    }
+}
+
+void LiveThinner::PitchTracker::prepare (double sampleRate)
+{
+    decimation = std::max ((int) std::lround (sampleRate / decimatedTargetHz), 1);
+    decimatedRate = sampleRate / decimation;
+    minLag = std::max ((int) (decimatedRate / highestPitchHz), 2);
+    maxLag = (int) (decimatedRate / lowestPitchHz);
+
+    const double cutoff = std::min (0.49 * sampleRate, cutoffShareOfDecimated * decimatedRate);
+    lowpass1 = lowpassSection (firstSectionK, cutoff, sampleRate);
+    lowpass2 = lowpassSection (secondSectionK, cutoff, sampleRate);
+
+    buffer.assign ((size_t) (maxLag + windowSize + 1), 0.0);
+    difference.assign ((size_t) (maxLag + 2), 0.0);
+    reset();
+}
+
+void LiveThinner::PitchTracker::reset() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0);
+    decimationCounter = 0;
+    hopCounter = 0;
+    lowpassState.fill (0.0);
+    frequency = 0.0;
+    aperiodicity = 1.0;
+}
+
+bool LiveThinner::PitchTracker::push (double sample) noexcept
+{
+    double low;
+    lowpass1.step (sample, &lowpassState[0], low);
+    lowpass2.step (low, &lowpassState[2], low);
+
+    if (++decimationCounter < decimation)
+        return false;
+    decimationCounter = 0;
+
+    const int length = (int) buffer.size();
+    if (hopCounter == 0)
+        std::memmove (buffer.data(), buffer.data() + hopSize, sizeof (double) * (size_t) (length - hopSize));
+
+    buffer[(size_t) (length - hopSize + hopCounter)] = low;
+    if (++hopCounter < hopSize)
+        return false;
+
+    hopCounter = 0;
+    estimate();
+    return true;
+}
+
+void LiveThinner::PitchTracker::estimate() noexcept
+{
+    double energy = 0.0;
+    for (int j = 0; j < windowSize; ++j)
+        energy += buffer[(size_t) j] * buffer[(size_t) j];
+
+    if (energy < windowSize * silentMeanSquare)
+    {
+        frequency = 0.0;
+        aperiodicity = 1.0;
+        return;
+    }
+
+    // Cumulative-mean-normalised difference: d(τ)·τ / Σ d(1..τ).
+    difference[0] = 1.0;
+    double cumulative = 0.0;
+    for (int lag = 1; lag <= maxLag; ++lag)
+    {
+        const double d = squaredDifference (buffer.data(), lag, windowSize);
+        cumulative += d;
+        difference[(size_t) lag] = cumulative > 0.0 ? d * lag / cumulative : 1.0;
+    }
+
+    // The first dip below the threshold, walked down to its minimum; failing
+    // that, the lowest value in the range.
+    int tau = -1;
+    for (int lag = minLag; lag < maxLag; ++lag)
+        if (difference[(size_t) lag] < dipThreshold)
+        {
+            tau = lag;
+            while (tau + 1 < maxLag && difference[(size_t) tau + 1] < difference[(size_t) tau])
+                ++tau;
+            break;
+        }
+
+    if (tau < 0)
+        tau = (int) (std::min_element (difference.begin() + minLag, difference.begin() + maxLag) - difference.begin());
+
+    double period = tau;
+    if (tau > minLag && tau < maxLag - 1)
+    {
+        const double before = difference[(size_t) tau - 1], at = difference[(size_t) tau], after = difference[(size_t) tau + 1];
+        const double curvature = before - 2.0 * at + after;
+        if (curvature > 1e-12)
+            period += std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
+    }
+
+    frequency = decimatedRate / period;
+    aperiodicity = difference[(size_t) tau];
+}
+
+} // namespace vantrel
