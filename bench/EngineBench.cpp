@@ -3,9 +3,11 @@
 
 #include "dsp/Engine.h"
 #include "dsp/RealFft.h"
+#include "tests/common/FlushDenormals.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -37,29 +39,40 @@ namespace
             samplesPerIteration / rate, benchmark::Counter::kIsIterationInvariantRate);
     }
 
-    void engineAt (benchmark::State& state, bool hq)
+    void engineAt (benchmark::State& state, bool hq, double restore)
     {
+        // As in the plug-in, denormals are flushed while the engine runs.
+        const vantrel::test::ScopedFlushDenormals flush;
+
         const int blockSize = (int) state.range (0);
         vantrel::Engine engine;
         engine.settings.hq = hq;
         engine.settings.amount = 60.0;
+        engine.settings.restore = restore;
         engine.prepare (rate, channels, blockSize);
 
-        const auto source = programme (blockSize);
-        auto work = source;
+        // Two seconds of programme, played block by block in a loop.
+        const int length = (int) rate * 2 / blockSize * blockSize;
+        const auto source = programme (length);
+        std::vector<std::vector<double>> work (channels, std::vector<double> ((size_t) blockSize));
         double* pointers[channels] = { work[0].data(), work[1].data() };
+        int position = 0;
 
         for (auto _ : state)
         {
-            work = source;
+            for (size_t c = 0; c < channels; ++c)
+                std::copy_n (source[c].begin() + position, blockSize, work[c].begin());
             engine.process (pointers, blockSize);
             benchmark::DoNotOptimize (work[0][0]);
+            position = (position + blockSize) % length;
         }
         reportRealTime (state, blockSize);
     }
 
-    void BM_EngineHq (benchmark::State& state) { engineAt (state, true); }
-    void BM_EngineLive (benchmark::State& state) { engineAt (state, false); }
+    void BM_EngineHq (benchmark::State& state) { engineAt (state, true, 0.0); }
+    void BM_EngineLive (benchmark::State& state) { engineAt (state, false, 0.0); }
+    void BM_EngineHqRestore (benchmark::State& state) { engineAt (state, true, 100.0); }
+    void BM_EngineLiveRestore (benchmark::State& state) { engineAt (state, false, 100.0); }
 
     void BM_RealFftForward (benchmark::State& state)
     {
@@ -76,4 +89,6 @@ namespace
 
 BENCHMARK (BM_EngineHq)->Arg (64)->Arg (512);
 BENCHMARK (BM_EngineLive)->Arg (64)->Arg (512);
+BENCHMARK (BM_EngineHqRestore)->Arg (512);
+BENCHMARK (BM_EngineLiveRestore)->Arg (512);
 BENCHMARK (BM_RealFftForward)->Arg (256)->Arg (1024)->Arg (4096)->Arg (16384);

@@ -1,23 +1,295 @@
 #include "Restore.h"
 
+#include "FastLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace vantrel
 {
 
-void Restore::prepare (double newSampleRate, int newNumChannels)
+namespace
+{
+    constexpr double fastAttackSeconds = 0.0003, fastReleaseSeconds = 0.008;
+    constexpr double slowAttackSeconds = 0.03, slowReleaseSeconds = 0.15;
+    constexpr double liftAttackSeconds = 0.0005, liftReleaseSeconds = 0.005;
+    constexpr double peakHoldSeconds = 8.0;
+    constexpr double driveSeconds = 0.5, fullnessSeconds = 1.2;
+    constexpr double lowestFullnessHz = 60.0, highestFullnessHz = 16000.0;
+
+    constexpr double detectionFloor = 1e-4;      // quieter peaks stop detection
+    constexpr double clipFloor = 1e-6;           // quieter peaks get no inverse clip
+    constexpr double envelopeFloor = 1e-20;
+    constexpr double smallestDrive = 0.001, largestDrive = 0.98;
+    constexpr double characterDrive = 0.9;
+    constexpr double maxLiftDb = 6.0, characterLift = 0.8;
+    constexpr double nearlyEqual = 1e-5;         // closer samples take the midpoint formula
+    constexpr double ln2Over2 = 0.34657359027997264;
+    constexpr double dbPerLog2 = 3.010299956639812;   // 10·log10 (2)
+    constexpr double tiny = 1e-300;
+    constexpr int historyStride = 8;
+
+    double onePole (double seconds, double sampleRate) noexcept
+    {
+        return 1.0 - std::exp (-1.0 / (seconds * sampleRate));
+    }
+
+    double smoothstep (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
+
+    // Antiderivative of atanh: ∫ atanh(z) dz = z·atanh(z) + ½·ln(1 − z²).
+    double atanhIntegral (double z) noexcept
+    {
+        return z * std::atanh (z) + 0.5 * std::log (1.0 - z * z);
+    }
+}
+
+void Restore::prepare (double newSampleRate, int numChannels)
 {
     sampleRate = newSampleRate;
-    numChannels = newNumChannels;
+    previous.assign ((size_t) numChannels, 0.0);
+
+    fastAttack = onePole (fastAttackSeconds, sampleRate);
+    fastRelease = onePole (fastReleaseSeconds, sampleRate);
+    slowAttack = onePole (slowAttackSeconds, sampleRate);
+    slowRelease = onePole (slowReleaseSeconds, sampleRate);
+    peakDecay = std::exp (-1.0 / (peakHoldSeconds * sampleRate));
+    liftAttack = onePole (liftAttackSeconds, sampleRate);
+    liftRelease = onePole (liftReleaseSeconds, sampleRate);
+
+    fftSize = sampleRate > 100000.0 ? 16384 : sampleRate > 50000.0 ? 8192 : 4096;
+    const double binHz = sampleRate / fftSize;
+    fullnessLo = std::max ((int) (lowestFullnessHz / binHz), 2);
+    fullnessHi = std::min (fftSize / 2 - 1, (int) (highestFullnessHz / binHz));
+
+    fft = std::make_unique<RealFft> (fftSize);
+    window.resize ((size_t) fftSize);
+    for (size_t i = 0; i < window.size(); ++i)
+        window[i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / fftSize);
+
+    frame.assign ((size_t) fftSize, 0.0);
+    scratch.assign ((size_t) fftSize, 0.0);
+    re.assign ((size_t) fftSize / 2 + 1, 0.0);
+    im.assign ((size_t) fftSize / 2 + 1, 0.0);
+    history.assign ((size_t) numChannels, std::vector<double> ((size_t) fftSize, 0.0));
+
+    // One detection step every N/2 samples: a 0.5 s time constant for the
+    // drive; each slot's fullness change, updated every second step, 1.2 s.
+    driveCoef = 1.0 - std::exp (-(fftSize / 2.0) / (driveSeconds * sampleRate));
+    fullnessCoef = 1.0 - std::exp (-fftSize / (fullnessSeconds * sampleRate));
+
     clear();
 }
 
 void Restore::clear() noexcept
 {
+    std::fill (previous.begin(), previous.end(), 0.0);
+    for (auto& h : history)
+        std::fill (h.begin(), h.end(), 0.0);
+
+    fastEnvelope = slowEnvelope = peakHold = 0.0;
     liftGain = 1.0;
+    cursor = writePos = hopCounter = 0;
+    fullnessChange.fill (0.0);
+    seen.fill (false);
+    detectedDrive = 0.0;
 }
 
-void Restore::process (double* const*, int, double, bool) noexcept
+//==============================================================================
+double Restore::fullnessAfter (double drive) noexcept
 {
-    // Leaves the audio untouched until detection and the inverse clip land.
+    for (size_t i = 0; i < (size_t) fftSize; ++i)
+    {
+        const double x = frame[i];
+        // atanh(k·x)/k through the fast logarithm: ½·ln((1 + kx)/(1 − kx)).
+        const double expanded = drive > 0.0 ? (fastLog2 (1.0 + drive * x) - fastLog2 (1.0 - drive * x)) * ln2Over2 / drive
+                                            : x;
+        scratch[i] = window[i] * expanded;
+    }
+
+    fft->forward (scratch.data(), re.data(), im.data());
+
+    double sum = 0.0, power = 0.0;
+    for (int k = fullnessLo; k <= fullnessHi; ++k)
+    {
+        const double p = re[(size_t) k] * re[(size_t) k] + im[(size_t) k] * im[(size_t) k];
+        sum += std::sqrt (p);
+        power += p;
+    }
+
+    const double bins = fullnessHi - fullnessLo + 1;
+    return dbPerLog2 * fastLog2 (sum * sum / (bins * power + tiny) + tiny);
+}
+
+void Restore::measure() noexcept
+{
+    if (peakHold < detectionFloor)
+        return;
+
+    size_t loudest = 0;
+    double loudestEnergy = -1.0;
+    for (size_t c = 0; c < history.size(); ++c)
+    {
+        double energy = 0.0;
+        for (size_t i = 0; i < (size_t) fftSize; i += historyStride)
+            energy += history[c][i] * history[c][i];
+        if (energy > loudestEnergy)
+        {
+            loudestEnergy = energy;
+            loudest = c;
+        }
+    }
+
+    double largest = 0.0;
+    const auto& h = history[loudest];
+    for (int j = 0; j < fftSize; ++j)
+    {
+        int p = writePos + j;
+        if (p >= fftSize)
+            p -= fftSize;
+        frame[(size_t) j] = std::clamp (h[(size_t) p] / peakHold, -1.0, 1.0);
+        largest = std::max (largest, std::abs (frame[(size_t) j]));
+    }
+    if (largest < 0.5)
+        return;
+
+    const double unclipped = fullnessAfter (0.0);
+
+    // Half of the eight candidates per step, alternating.
+    constexpr int slotsPerStep = 4, lastSlot = (int) candidates.size() - 1;
+    for (int i = 0; i < slotsPerStep; ++i)
+    {
+        const int slot = cursor % lastSlot + 1;
+        cursor = slot;
+        const double d = fullnessAfter (candidates[(size_t) slot]) - unclipped;
+        auto& change = fullnessChange[(size_t) slot];
+        change = seen[(size_t) slot] ? change + (d - change) * fullnessCoef : d;
+        seen[(size_t) slot] = true;
+    }
+
+    seen[0] = true;
+    fullnessChange[0] = 0.0;
+    if (! std::all_of (seen.begin(), seen.end(), [] (bool s) { return s; }))
+        return;
+
+    const auto best = (size_t) (std::min_element (fullnessChange.begin(), fullnessChange.end()) - fullnessChange.begin());
+    double drive = candidates[best];
+    const double b = fullnessChange[best];
+
+    if (best >= 1 && best + 1 < candidates.size())
+    {
+        const double l = fullnessChange[best - 1], r = fullnessChange[best + 1];
+        const double den = l - 2.0 * b + r;
+        if (den > 1e-9)
+        {
+            const double D = 0.5 * (l - r) / den;
+            const double towards = D > 0.0 ? candidates[best + 1] : candidates[best - 1];
+            drive += (towards - drive) * std::min (std::abs (D), 0.5);
+        }
+    }
+
+    // A drive counts only when it lowers fullness by more than 0.05 dB, and
+    // fully from 0.15 dB.
+    const double confidence = std::clamp ((-0.05 - b) / 0.1, 0.0, 1.0);
+    const double target = smoothstep (confidence) * drive;
+    detectedDrive += (target - detectedDrive) * driveCoef;
+    if (detectedDrive < detectionFloor)
+        detectedDrive = 0.0;
+}
+
+//==============================================================================
+void Restore::followEnvelopes (double peak) noexcept
+{
+    auto follow = [peak] (double& envelope, double attack, double release)
+    {
+        envelope += (peak - envelope) * (peak > envelope ? attack : release);
+        if (envelope < envelopeFloor)
+            envelope = 0.0;
+    };
+
+    follow (fastEnvelope, fastAttack, fastRelease);
+    follow (slowEnvelope, slowAttack, slowRelease);
+    peakHold = std::max (peakHold * peakDecay, peak);
+    if (peakHold < envelopeFloor)
+        peakHold = 0.0;
+}
+
+void Restore::writeHistory (const double* const* channels, int index) noexcept
+{
+    for (size_t c = 0; c < history.size(); ++c)
+        history[c][(size_t) writePos] = channels[c][index];
+
+    if (++writePos == fftSize)
+        writePos = 0;
+    if (++hopCounter == fftSize / 2)
+    {
+        hopCounter = 0;
+        measure();
+    }
+}
+
+double Restore::inverseClip (double x, double previousX, double drive) const noexcept
+{
+    const double u = std::clamp (x / peakHold, -1.0, 1.0);
+    const double v = std::clamp (previousX / peakHold, -1.0, 1.0);
+    const double mid = 0.5 * (u + v);
+
+    // The mean of atanh(k·w)/k over the segment from v to u: aliasing of the
+    // expansion is suppressed by integrating between samples.
+    const double mean = std::abs (u - v) > nearlyEqual
+        ? (atanhIntegral (drive * u) - atanhIntegral (drive * v)) / (drive * drive * (u - v))
+        : std::atanh (drive * mid) / drive;
+
+    return x + (mean - mid) * peakHold;
+}
+
+void Restore::process (double* const* channels, int numSamples, double amount, bool character) noexcept
+{
+    const auto numChannels = previous.size();
+
+    auto peakAt = [&] (int i)
+    {
+        double p = 0.0;
+        for (size_t c = 0; c < numChannels; ++c)
+            p = std::max (p, std::abs (channels[c][i]));
+        return p;
+    };
+
+    if (amount <= 0.0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            followEnvelopes (peakAt (i));
+            for (size_t c = 0; c < numChannels; ++c)
+                previous[c] = channels[c][i];
+        }
+        liftGain = 1.0;
+        return;
+    }
+
+    const double maxLift = std::pow (10.0, maxLiftDb * amount / 20.0);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        writeHistory (channels, i);
+        followEnvelopes (peakAt (i));
+
+        const double liftExponent = character ? characterLift * amount
+                                              : std::min (2.0 * detectedDrive, 1.0) * 0.5 * amount;
+        const bool attack = liftExponent > 0.0 && slowEnvelope < fastEnvelope && slowEnvelope > clipFloor;
+        const double target = attack ? std::min (std::pow (fastEnvelope / slowEnvelope, liftExponent), maxLift) : 1.0;
+        liftGain += (target - liftGain) * (target > liftGain ? liftAttack : liftRelease);
+
+        const double drive = std::min ((character ? std::max (detectedDrive, characterDrive) : detectedDrive) * amount, largestDrive);
+        const bool expand = drive > smallestDrive && peakHold > clipFloor;
+
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            const double x = channels[c][i];
+            channels[c][i] = (expand ? inverseClip (x, previous[c], drive) : x) * liftGain;
+            previous[c] = x;
+        }
+    }
 }
 
 } // namespace vantrel
