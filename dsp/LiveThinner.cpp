@@ -104,6 +104,7 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
     channelStates.assign ((size_t) numChannels, ChannelState {});
+    cascade.assign ((size_t) numChannels, 0.0);
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
@@ -214,26 +215,29 @@ void LiveThinner::process (const double* const* input, double* const* output,
                 : 0.0;
         }
 
+        // Bell by bell across the channels: the channels' cascades are
+        // independent, so their steps can overlap.
         for (int c = 0; c < numChannels; ++c)
+            cascade[(size_t) c] = input[c][i];
+
+        auto run = [this] (const BellCoef& bell, int stateIndex) noexcept
         {
-            double* s = channelStates[(size_t) c].s.data();
-            const double x = input[c][i];
-            double y = x, low;
-
-            auto run = [&y, &low, &s] (const BellCoef& bell) noexcept
+            for (size_t c = 0; c < (size_t) numChannels; ++c)
             {
-                y += bell.m * bell.step (y, s, low);
-                s += 2;
-            };
+                double low;
+                cascade[c] += bell.m * bell.step (cascade[c], &channelStates[c].s[(size_t) stateIndex], low);
+            }
+        };
 
-            for (const auto& bell : bandBells)
-                run (bell);
-            run (bodyBell);
-            for (const auto& bell : harmonicBells)
-                run (bell);
+        int stateIndex = 0;
+        for (const auto& bell : bandBells)
+            run (bell, (stateIndex += 2) - 2);
+        run (bodyBell, (stateIndex += 2) - 2);
+        for (const auto& bell : harmonicBells)
+            run (bell, (stateIndex += 2) - 2);
 
-            output[c][i] = x - y;
-        }
+        for (int c = 0; c < numChannels; ++c)
+            output[c][i] = input[c][i] - cascade[(size_t) c];
     }
 }
 

@@ -136,6 +136,7 @@ private:
     BellCoef bodyBell;
     std::array<BellCoef, numHarmonicBells> harmonicBells {};
     std::vector<ChannelState> channelStates;
+    std::vector<double> cascade;  // each channel's signal between bells, for one sample
 };
 
 } // namespace vantrel
