@@ -7,18 +7,20 @@ source "$(dirname "$0")/scripts/common.sh"
 install_missing_packages
 build_all
 
-artefacts="$VANTREL_BUILD/Vantrel_artefacts/Release"
-vst3_dir="$HOME/.vst3"
-lv2_dir="$HOME/.lv2"
-app_dir="$HOME/.local/bin"
+cmake --install "$VANTREL_BUILD" >"$VANTREL_BUILD/install.log" 2>&1 \
+    || { cat "$VANTREL_BUILD/install.log"; exit 1; }
+vst3_dir=$(cmake -L -N "$VANTREL_BUILD" | sed -n 's/^VANTREL_VST3_INSTALL_DIR:PATH=//p')
+lv2_dir=$(cmake -L -N "$VANTREL_BUILD" | sed -n 's/^VANTREL_LV2_INSTALL_DIR:PATH=//p')
+app_dir=$(cmake -L -N "$VANTREL_BUILD" | sed -n 's/^VANTREL_APP_INSTALL_DIR:PATH=//p')
 
-mkdir -p "$vst3_dir" "$lv2_dir" "$app_dir"
-rm -rf "$vst3_dir/Vantrel.vst3" "$lv2_dir/Vantrel.lv2"
-cp -R "$artefacts/VST3/Vantrel.vst3" "$vst3_dir/"
-cp -R "$artefacts/LV2/Vantrel.lv2" "$lv2_dir/"
-install -m 755 "$artefacts/Standalone/Vantrel" "$app_dir/Vantrel"
+demo_dir="$HOME/Music/Vantrel"
+mkdir -p "$demo_dir"
+"$app_dir/vantrel-render" --demo --amount 60 --restore 50 "$demo_dir/vantrel-demo.wav"
+say ""
 
 say "Vantrel 0.9.1 is installed:"
 say "  VST3        $vst3_dir/Vantrel.vst3   (rescan plug-ins in your host)"
 say "  LV2         $lv2_dir/Vantrel.lv2"
 say "  Standalone  $app_dir/Vantrel   (run: Vantrel)"
+say "  Renderer    $app_dir/vantrel-render   (run: vantrel-render --help)"
+say "  Demo        $demo_dir/vantrel-demo.wav"

@@ -29,9 +29,12 @@ set (VANTREL_PLUGIN_SOURCES
     plugin/VantrelProcessor.cpp
     ui/VantrelEditor.cpp)
 
+# Our sources that include JUCE headers: strict, but without the flags the
+# framework's own headers do not meet.
+set (VANTREL_JUCE_WARNINGS -Wall -Wextra -Wshadow -Werror)
+
 target_sources (Vantrel PRIVATE ${VANTREL_PLUGIN_SOURCES})
-set_source_files_properties (${VANTREL_PLUGIN_SOURCES} PROPERTIES
-    COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Werror")
+set_source_files_properties (${VANTREL_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${VANTREL_JUCE_WARNINGS}")
 
 target_include_directories (Vantrel PUBLIC ${PROJECT_SOURCE_DIR})
 
@@ -44,11 +47,22 @@ target_compile_definitions (Vantrel
         JUCE_USE_CURL=0
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_USE_FLAC=0
+        JUCE_USE_FLAC=1
+        JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
-        JUCE_MODAL_LOOPS_PERMITTED=1)
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        # The host-conformance tests load the built bundles through JUCE's
+        # own hosting; the plug-in never uses it.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1)
+
+# FLAC comes from the system library rather than sources bundled with JUCE.
+find_package (PkgConfig REQUIRED)
+pkg_check_modules (FLAC REQUIRED IMPORTED_TARGET flac)
 
 target_link_libraries (Vantrel
+    PUBLIC
+        PkgConfig::FLAC
     PRIVATE
         vantrel_dsp
         juce::juce_audio_utils
@@ -63,3 +77,13 @@ function (vantrel_link_shared_code target)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Vantrel,COMPILE_DEFINITIONS>)
     target_link_libraries (${target} PRIVATE Vantrel vantrel_dsp)
 endfunction ()
+
+# cmake --install puts the bundles where hosts look for them, per user by
+# default; packagers point these at system folders instead.
+set (VANTREL_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the VST3 bundle is installed")
+set (VANTREL_LV2_INSTALL_DIR "$ENV{HOME}/.lv2" CACHE PATH "Where the LV2 bundle is installed")
+set (VANTREL_APP_INSTALL_DIR "$ENV{HOME}/.local/bin" CACHE PATH "Where the standalone app and the renderer are installed")
+
+install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" DESTINATION "${VANTREL_VST3_INSTALL_DIR}")
+install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>" DESTINATION "${VANTREL_LV2_INSTALL_DIR}")
+install (PROGRAMS "$<TARGET_FILE:Vantrel_Standalone>" DESTINATION "${VANTREL_APP_INSTALL_DIR}")

@@ -286,7 +286,10 @@ void Engine::writeOutput (double* const* channels, int start, int n, const Chunk
 
             double o = d > 0.0 ? gain * (g * y + d * ((w - x) * m - g * y))
                                : gain * g * y;
-            if (b > 0.0)
+            // Fully bypassed is exactly the delayed dry signal, not a rounding of it.
+            if (b >= 1.0)
+                o = w;
+            else if (b > 0.0)
                 o += (w - o) * b;
 
             channels[c][start + i] = o;

@@ -1,0 +1,335 @@
+// Loads the built VST3 and LV2 bundles through the framework's own plug-in
+// hosting, as a host does, and checks them from the host side only.
+
+#include "plugin/VantrelProcessor.h"
+#include "tests/common/Seed.h"
+#include "tests/common/Signals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    struct Bundle
+    {
+        const char* format;
+        const char* path;
+        const char* identifier;   // what the format looks the plug-in up by
+    };
+
+    void PrintTo (const Bundle& bundle, std::ostream* out) { *out << bundle.format; }
+
+    // LV2 hosts find plug-ins by URI among the bundles they have scanned.
+    const Bundle bundles[] { { "VST3", VANTREL_VST3_BUNDLE, VANTREL_VST3_BUNDLE },
+                             { "LV2", VANTREL_LV2_BUNDLE, VANTREL_LV2_URI } };
+
+    void runMessageThread (int milliseconds = 50)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (const Bundle& bundle, double rate = 48000, int block = 512)
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+
+        for (auto* format : formats.getFormats())
+        {
+            if (format->getName() != bundle.format)
+                continue;
+
+            // An LV2 host first scans the folders holding bundles.
+            if (juce::String (bundle.format) == "LV2")
+                format->searchPathsForPlugins (juce::FileSearchPath (juce::File (bundle.path).getParentDirectory().getFullPathName()), true);
+
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, bundle.identifier);
+            if (types.isEmpty())
+                return nullptr;
+
+            juce::String error;
+            auto instance = formats.createPluginInstance (*types[0], rate, block, error);
+            EXPECT_TRUE (error.isEmpty()) << error;
+            return instance;
+        }
+        return nullptr;
+    }
+
+    /** The plug-in's own state in the form the host keeps for the format, as
+        a host loading a preset file would pass it in. */
+    juce::MemoryBlock asHostState (const Bundle& bundle, const juce::MemoryBlock& pluginState)
+    {
+        if (juce::String (bundle.format) != "VST3")
+            return pluginState;
+
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (head, wrapped);
+        return wrapped;
+    }
+
+    juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
+    {
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    juce::AudioBuffer<float> programme (int channels, int length)
+    {
+        juce::AudioBuffer<float> audio (channels, length);
+        const auto saw = vantrel::test::sawtooth (147, 48000, length, 0.25);
+        const auto noise = vantrel::test::whiteNoise (length, vantrel::test::seed(), 0.05);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (c, i, (float) (saw[(size_t) i] * (c == 0 ? 1.0 : 0.8) + noise[(size_t) i]));
+        return audio;
+    }
+
+    /** Processes in host blocks; sizes come from `nextBlock`. */
+    template <typename NextBlock>
+    void process (juce::AudioProcessor& p, juce::AudioBuffer<float>& audio, NextBlock nextBlock)
+    {
+        juce::MidiBuffer midi;
+        for (int start = 0; start < audio.getNumSamples();)
+        {
+            const int n = std::min (nextBlock(), audio.getNumSamples() - start);
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+            p.processBlock (view, midi);
+            start += n;
+        }
+    }
+
+    class HostConformance : public ::testing::TestWithParam<Bundle>
+    {
+    protected:
+        bool isVst3() const { return juce::String (GetParam().format) == "VST3"; }
+
+        // Parameter changes sent through this framework version's LV2 host do
+        // not reach the bundle (its own hosting side); the LV2 bundle is run
+        // with its defaults here and driven from outside by jalv.
+        bool hostCanChangeParameters() const { return isVst3(); }
+    };
+}
+
+TEST_P (HostConformance, Identity)
+{
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr) << GetParam().path;
+
+    EXPECT_EQ (plugin->getName(), "Vantrel");
+    EXPECT_FALSE (plugin->acceptsMidi());
+    EXPECT_FALSE (plugin->producesMidi());
+
+    const char* names[] { "Amount", "Shape", "Restore", "Mix", "Output", "Auto gain", "Delta", "Character", "Quality", "Bypass" };
+    const auto& parameters = plugin->getParameters();
+    const bool vst3 = juce::String (GetParam().format) == "VST3";
+
+    // VST3 carries the order and the tail; LV2 has no tail property and this
+    // host lists LV2 parameters in its own order, so there only the set counts.
+    if (vst3)
+    {
+        EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.2, 1e-9);
+        ASSERT_GE (parameters.size(), 10);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (parameters[i]->getName (100), juce::String (names[i])) << i;
+    }
+    else
+    {
+        for (const char* name : names)
+            EXPECT_NE (parameterNamed (*plugin, name), nullptr) << name;
+    }
+
+    if (vst3)
+    {
+        const char* texts[] { "30%", "50%", "0%", "100%", "0.0 dB", "On", "Off", "Clean", "HQ", "Off" };
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (parameters[i]->getCurrentValueAsText(), texts[i]) << names[i];
+        ASSERT_NE (plugin->getBypassParameter(), nullptr);
+        EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
+    }
+
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+
+    // An LV2 bundle declares one fixed set of ports (stereo here); VST3 can
+    // offer both layouts.
+    if (vst3)
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+}
+
+TEST_P (HostConformance, LatencyFollowsQualityButNotBypass)
+{
+    struct Row { double rate; int hq; };
+    for (const auto& row : { Row { 44100, 4096 }, Row { 48000, 4096 }, Row { 96000, 8192 }, Row { 192000, 16384 } })
+    {
+        auto plugin = load (GetParam(), row.rate);
+        ASSERT_NE (plugin, nullptr);
+
+        // Hosts read the latency after the plug-in has run (LV2 reports it
+        // through an output port), then on their message thread.
+        auto runABlock = [&plugin]
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            block.clear();
+            juce::MidiBuffer midi;
+            plugin->processBlock (block, midi);
+            runMessageThread (200);
+        };
+
+        plugin->prepareToPlay (row.rate, 512);
+        runABlock();
+        EXPECT_EQ (plugin->getLatencySamples(), row.hq) << row.rate;
+        if (! hostCanChangeParameters())
+            continue;
+
+        parameterNamed (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
+        runABlock();
+        EXPECT_EQ (plugin->getLatencySamples(), row.hq) << "bypass keeps the latency";
+
+        parameterNamed (*plugin, "Quality")->setValueNotifyingHost (0.0f);
+        runABlock();
+        EXPECT_EQ (plugin->getLatencySamples(), 0) << row.rate << " Live";
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (HostConformance, AudioEqualsTheInProcessProcessor)
+{
+    std::mt19937 rng (vantrel::test::seed());
+    std::uniform_int_distribution<int> sizes (1, 4096);
+
+    for (bool hq : { true, false })
+        for (bool varying : { false, true })
+        {
+            if (! hq && ! hostCanChangeParameters())
+                continue;
+
+            auto plugin = load (GetParam());
+            ASSERT_NE (plugin, nullptr);
+            VantrelProcessor reference;
+            for (auto* p : { static_cast<juce::AudioProcessor*> (plugin.get()), static_cast<juce::AudioProcessor*> (&reference) })
+            {
+                if (hostCanChangeParameters())
+                {
+                    parameterNamed (*p, "Quality")->setValueNotifyingHost (hq ? 1.0f : 0.0f);
+                    parameterNamed (*p, "Amount")->setValueNotifyingHost (0.75f);
+                }
+                p->setPlayConfigDetails (2, 2, 48000, 4096);
+                p->prepareToPlay (48000, 4096);
+            }
+
+            auto hosted = programme (2, 96000);
+            auto direct = hosted;
+            const auto seed = rng();
+            std::mt19937 a (seed), b (seed);
+            process (*plugin, hosted, [&] { return varying ? sizes (a) : 512; });
+            process (reference, direct, [&] { return varying ? sizes (b) : 512; });
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < hosted.getNumSamples(); ++i)
+                    ASSERT_NEAR (hosted.getSample (c, i), direct.getSample (c, i), 1e-6f)
+                        << (hq ? "HQ" : "Live") << (varying ? ", varying blocks" : ", 512") << ", sample " << i;
+        }
+}
+
+TEST_P (HostConformance, HostStateRestoresParametersAndCurve)
+{
+    if (! hostCanChangeParameters())
+        GTEST_SKIP() << "parameters cannot be set through this host's LV2 support";
+
+    auto first = load (GetParam());
+    ASSERT_NE (first, nullptr);
+    parameterNamed (*first, "Amount")->setValueNotifyingHost (0.71f);
+    parameterNamed (*first, "Character")->setValueNotifyingHost (1.0f);
+
+    // A curve can only come in with a state: build one in process and load it.
+    VantrelProcessor source;
+    vantrel::Curve curve;
+    curve.count = 2;
+    curve.points[0] = { 250, 1.5, 1 };
+    curve.points[1] = { 4000, 0.25, 0.5 };
+    source.setCurve (curve);
+    parameterNamed (source, "Amount")->setValueNotifyingHost (0.71f);
+    parameterNamed (source, "Character")->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock withCurve;
+    source.getStateInformation (withCurve);
+    const auto hostState = asHostState (GetParam(), withCurve);
+    first->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    runMessageThread();
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+
+    auto second = load (GetParam());
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    runMessageThread();
+
+    EXPECT_NEAR (parameterNamed (*second, "Amount")->getValue(), 0.71f, 1e-4f);
+    EXPECT_EQ (parameterNamed (*second, "Character")->getValue(), 1.0f);
+
+    // The curve is not a parameter: it shows in the sound. The restored
+    // instance sounds like the first, and unlike one without the curve.
+    auto withoutCurve = load (GetParam());
+    ASSERT_NE (withoutCurve, nullptr);
+    parameterNamed (*withoutCurve, "Amount")->setValueNotifyingHost (0.71f);
+    parameterNamed (*withoutCurve, "Character")->setValueNotifyingHost (1.0f);
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (auto* p : { first.get(), second.get(), withoutCurve.get() })
+    {
+        p->prepareToPlay (48000, 512);
+        outputs.push_back (programme (2, 48000));
+        process (*p, outputs.back(), [] { return 512; });
+    }
+
+    float restoredDifference = 0.0f, curveDifference = 0.0f;
+    for (int i = 0; i < outputs[0].getNumSamples(); ++i)
+    {
+        restoredDifference = std::max (restoredDifference, std::abs (outputs[0].getSample (0, i) - outputs[1].getSample (0, i)));
+        curveDifference = std::max (curveDifference, std::abs (outputs[0].getSample (0, i) - outputs[2].getSample (0, i)));
+    }
+    EXPECT_LT (restoredDifference, 1e-6f);
+    EXPECT_GT (curveDifference, 1e-3f);
+}
+
+TEST_P (HostConformance, HostBypassGivesTheInputDelayedByTheLatency)
+{
+    if (! hostCanChangeParameters())
+        GTEST_SKIP() << "parameters cannot be set through this host's LV2 support";
+
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    parameterNamed (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
+    parameterNamed (*plugin, "Output")->setValueNotifyingHost (0.9f);
+    plugin->prepareToPlay (48000, 512);
+
+    const auto input = programme (2, 4096 * 3);
+    auto output = input;
+    process (*plugin, output, [] { return 512; });
+    runMessageThread();
+    const int latency = plugin->getLatencySamples();
+    ASSERT_EQ (latency, 4096);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = latency; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i - latency), 1e-7f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostConformance, ::testing::ValuesIn (bundles),
+                          [] (const auto& info) { return std::string (info.param.format); });

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Smoke test with a third-party LV2 host: the bundle loads and runs in jalv on
+# a JACK server with the dummy backend, and reports its latency.
+# Exit 77 (skipped) where JACK or jalv cannot run here.
+set -u
+bundle_dir="$1"
+uri="$2"
+
+for tool in jackd jalv jack_wait lv2info; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+server="vantrel-test-$$"
+export JACK_DEFAULT_SERVER="$server"
+export JACK_NO_AUDIO_RESERVATION=1
+
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+cleanup() { kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+if ! timeout 10 jack_wait -w >/dev/null 2>&1; then
+    echo "skipped: the JACK server could not start here"
+    cat "$work/jackd.log"
+    exit 77
+fi
+
+# jalv's console takes commands on its input: list the controls, then quit
+# by closing the input.
+(sleep 2; echo controls; sleep 1) | LV2_PATH="$bundle_dir" timeout 20 jalv -n vantrel-smoke "$uri" >"$work/jalv.log" 2>&1
+status=$?
+
+if [ "$status" -ne 0 ] || ! grep -q "Plugin: *$uri" "$work/jalv.log" || ! grep -q "vantrel_amount" "$work/jalv.log"; then
+    echo "jalv could not run the plug-in (exit $status):"
+    cat "$work/jalv.log"
+    exit 1
+fi
+
+# The latency reaches hosts through the port marked as reporting it.
+if ! LV2_PATH="$bundle_dir" lv2info "$uri" | grep -q "reportsLatency"; then
+    echo "the bundle has no latency port"
+    exit 1
+fi
+
+echo "jalv ran $uri on a dummy JACK server; the latency port is declared"
+exit 0

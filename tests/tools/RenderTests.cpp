@@ -1,0 +1,301 @@
+// Runs the built vantrel-render as a process on small generated files.
+
+#include "plugin/VantrelProcessor.h"
+#include "tests/common/Seed.h"
+#include "tests/common/Signals.h"
+#include "tools/Renderer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace vantrel::test;
+
+namespace
+{
+    struct Result
+    {
+        int exitCode;
+        std::string output;
+    };
+
+    /** A fresh folder for each test, removed afterwards. */
+    class RenderTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::createTempFile ("vantrel-render-test");
+            folder.createDirectory();
+        }
+
+        void TearDown() override { folder.deleteRecursively(); }
+
+        std::string path (const char* name) const { return folder.getChildFile (name).getFullPathName().toStdString(); }
+
+        Result render (const std::string& arguments) const
+        {
+            const auto command = std::string (VANTREL_RENDER) + " " + arguments + " 2>&1";
+            Result result { -1, {} };
+            if (FILE* pipe = popen (command.c_str(), "r"))
+            {
+                char chunk[512];
+                while (fgets (chunk, sizeof (chunk), pipe) != nullptr)
+                    result.output += chunk;
+                const int status = pclose (pipe);
+                result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+            return result;
+        }
+
+        void writeWav (const char* name, const juce::AudioBuffer<float>& audio, double rate, int bits = 32) const
+        {
+            const auto file = folder.getChildFile (name);
+            file.deleteFile();   // a file stream appends to what is there
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+
+        juce::AudioBuffer<float> readWav (const char* name, int* bits = nullptr) const
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (folder.getChildFile (name).createInputStream().release(), true));
+            if (reader == nullptr)
+                return {};
+            if (bits != nullptr)
+                *bits = (int) reader->bitsPerSample;
+            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            return audio;
+        }
+
+        juce::File folder;
+    };
+
+    juce::AudioBuffer<float> noiseFile (int channels, int length)
+    {
+        juce::AudioBuffer<float> audio (channels, length);
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto x = sum (whiteNoise (length, seed() + (std::uint32_t) c, 0.2), sawtooth (180, 48000, length, 0.2));
+            for (int i = 0; i < length; ++i)
+                audio.setSample (c, i, (float) x[(size_t) i]);
+        }
+        return audio;
+    }
+
+    juce::AudioBuffer<float> sineFile (double freq, double rate, int length)
+    {
+        juce::AudioBuffer<float> audio (1, length);
+        const auto x = sine (freq, rate, length, 0.5);
+        for (int i = 0; i < length; ++i)
+            audio.setSample (0, i, (float) x[(size_t) i]);
+        return audio;
+    }
+
+    /** The largest second difference y[i+1] − 2·y[i] + y[i−1] relative to
+        the signal's level around it (its peak within ±5 ms). For a sine of
+        frequency f it never exceeds (2·sin(π·f/rate))² of the amplitude,
+        even while the level moves; a click or a jump does. */
+    float largestRelativeBend (const juce::AudioBuffer<float>& audio, int from)
+    {
+        constexpr int around = 240;
+        const int length = audio.getNumSamples();
+        float largest = 0.0f;
+        for (int i = std::max (from, around + 1); i < length - around - 1; ++i)
+        {
+            const float peak = audio.getMagnitude (0, i - around, 2 * around);
+            const float bend = audio.getSample (0, i + 1) - 2.0f * audio.getSample (0, i) + audio.getSample (0, i - 1);
+            if (peak > 1e-3f)
+                largest = std::max (largest, std::abs (bend) / peak);
+        }
+        return largest;
+    }
+}
+
+TEST_F (RenderTest, OptionsReachTheParameters)
+{
+    writeWav ("in.wav", noiseFile (2, 4800), 48000);
+    const auto result = render ("--amount 71.5 --shape 12 --restore 40 --mix 63 --output-db -7.5 --auto-gain off"
+                                " --delta on --character character --quality live --bypass on"
+                                " --point 250,1.5,1 --point 5,3,9 --save-state " + path ("state.bin")
+                                + " " + path ("in.wav") + " " + path ("out.wav"));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (folder.getChildFile ("state.bin").loadFileAsData (state));
+    VantrelProcessor decoded;
+    decoded.setStateInformation (state.getData(), (int) state.getSize());
+
+    const std::pair<const char*, float> expected[] {
+        { "amount", 71.5f }, { "shape", 12.0f }, { "restore", 40.0f }, { "mix", 63.0f }, { "output", -7.5f },
+        { "autoGain", 0.0f }, { "delta", 1.0f }, { "character", 1.0f }, { "quality", 0.0f }, { "bypass", 1.0f },
+    };
+    for (const auto& [id, value] : expected)
+        EXPECT_FLOAT_EQ (decoded.getParameterTree().getRawParameterValue (id)->load(), value) << id;
+
+    const auto curve = decoded.getCurve();
+    ASSERT_EQ (curve.count, 2);
+    EXPECT_EQ (curve.points[0], (vantrel::CurvePoint { 250, 1.5, 1 }));
+    EXPECT_EQ (curve.points[1], (vantrel::CurvePoint { 20, 2, 4 })) << "clamped like the editor's curve";
+
+    // The saved state loads back in as the starting point of another render.
+    const auto again = render ("--state " + path ("state.bin") + " --amount 10 --save-state " + path ("state2.bin")
+                               + " " + path ("in.wav") + " " + path ("out2.wav"));
+    ASSERT_EQ (again.exitCode, 0) << again.output;
+    juce::MemoryBlock state2;
+    folder.getChildFile ("state2.bin").loadFileAsData (state2);
+    VantrelProcessor decoded2;
+    decoded2.setStateInformation (state2.getData(), (int) state2.getSize());
+    EXPECT_FLOAT_EQ (decoded2.getParameterTree().getRawParameterValue ("amount")->load(), 10.0f);
+    EXPECT_FLOAT_EQ (decoded2.getParameterTree().getRawParameterValue ("shape")->load(), 12.0f);
+}
+
+TEST_F (RenderTest, RawOutputIsWhatTheProcessorGivesAHost)
+{
+    const auto input = noiseFile (2, 20000);
+    writeWav ("in.wav", input, 48000);
+    const auto result = render ("--raw --amount 80 --block 300 " + path ("in.wav") + " " + path ("out.wav"));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto rendered = readWav ("out.wav");
+
+    VantrelProcessor processor;
+    vantrel::render::RenderOptions options;
+    options.raw = true;
+    options.blockSize = 300;
+    options.parameters.push_back ({ "amount", 80.0f });
+    vantrel::render::configure (processor, options, 2, nullptr);
+    juce::AudioBuffer<double> audio;
+    audio.makeCopyOf (input);
+    const auto direct = vantrel::render::render (processor, audio, 48000, options);
+
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.getSample (c, i), (float) direct.getSample (c, i)) << c << ", " << i;
+}
+
+TEST_F (RenderTest, CompensatedBypassGivesBackTheInput)
+{
+    for (double rate : { 44100.0, 96000.0 })
+        for (const char* quality : { "hq", "live" })
+        {
+            const auto input = sineFile (440, rate, 30000);
+            writeWav ("in.wav", input, rate);
+            const auto result = render (std::string ("--bypass on --quality ") + quality + " " + path ("in.wav") + " " + path ("out.wav"));
+            ASSERT_EQ (result.exitCode, 0) << result.output;
+            const auto output = readWav ("out.wav");
+            ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << rate << " " << quality << " sample " << i;
+        }
+}
+
+TEST_F (RenderTest, SampleFormats)
+{
+    const auto input = sineFile (1000, 48000, 4800);
+    writeWav ("in.wav", input, 48000);
+
+    struct Row { int bits; float tolerance; };
+    for (const auto& row : { Row { 16, 1.0f / 32768 }, Row { 24, 1.0f / 8388608 }, Row { 32, 0.0f } })
+    {
+        ASSERT_EQ (render ("--bypass on --bits " + std::to_string (row.bits) + " " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
+        int bits = 0;
+        const auto output = readWav ("out.wav", &bits);
+        EXPECT_EQ (bits, row.bits);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (0, i), input.getSample (0, i), row.tolerance) << row.bits << " bits, sample " << i;
+    }
+}
+
+TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
+{
+    writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
+    folder.getChildFile ("text.wav").replaceWithText ("not audio");
+    juce::AudioBuffer<float> surround (6, 100);
+    surround.clear();
+    writeWav ("surround.wav", surround, 48000);
+
+    const std::string in = path ("in.wav"), out = path ("out.wav");
+    std::string sixPoints;
+    for (int i = 0; i < 7; ++i)
+        sixPoints += " --point 100,0.5,1";
+
+    struct Row { std::string arguments; int exitCode; std::string message; };
+    const Row rows[] {
+        { path ("missing.wav") + " " + out, 1, "no such file" },
+        { path ("text.wav") + " " + out, 1, "not a WAV, AIFF or FLAC file" },
+        { path ("surround.wav") + " " + out, 1, "only mono and stereo" },
+        { "--loudness 3 " + in + " " + out, 2, "unknown option --loudness" },
+        { "--amount 120 " + in + " " + out, 2, "from 0 to 100" },
+        { "--output-db -30 " + in + " " + out, 2, "from -24 to 36" },
+        { "--quality ultra " + in + " " + out, 2, "live or hq" },
+        { "--bits 20 " + in + " " + out, 2, "16, 24 or 32" },
+        { sixPoints + " " + in + " " + out, 2, "six points is the most" },
+        { "--automate 1,volume,3 " + in + " " + out, 2, "unknown parameter 'volume'" },
+        { in, 2, "usage" },
+        { in + " " + path ("no/such/folder/out.wav"), 1, "cannot write" },
+        { "--state " + path ("missing.bin") + " " + in + " " + out, 1, "cannot read state" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto result = render (row.arguments);
+        EXPECT_EQ (result.exitCode, row.exitCode) << row.arguments << "\n" << result.output;
+        EXPECT_NE (result.output.find (row.message), std::string::npos) << row.arguments << "\n" << result.output;
+        EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'), 1) << "one line: " << result.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << row.arguments;
+    }
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp*").size(), 0) << "no temporary files left";
+}
+
+TEST_F (RenderTest, AutomationSwitchesAndRampsWithoutClicks)
+{
+    const double rate = 48000;
+    const auto input = sineFile (220, rate, 48000);
+    writeWav ("in.wav", input, rate);
+    const float step = 2.0f * std::sin (juce::MathConstants<float>::pi * 220.0f / 48000.0f);
+    const float sineBend = step * step;
+    const int settled = 9600;   // past the thinner's own response to the sudden start of the tone
+
+    // Bypass mid-file: a 20 ms crossfade, never a click.
+    ASSERT_EQ (render ("--quality live --amount 100 --automate 0.5,bypass,on " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
+    EXPECT_LE (largestRelativeBend (readWav ("out.wav"), settled), sineBend * 1.5f);
+
+    // An Amount ramp up and back down, with the level left alone: smooth too.
+    ASSERT_EQ (render ("--quality hq --auto-gain off --automate 0.25,amount,100 --automate 0.5,amount,0 " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
+    EXPECT_LE (largestRelativeBend (readWav ("out.wav"), settled), sineBend * 1.5f);
+
+    // Quality switch from HQ to Live at a block boundary: the output fades in
+    // over 5 ms (240 samples) from silence.
+    ASSERT_EQ (render ("--raw --quality hq --amount 0 --automate 0.5,quality,live " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
+    const auto output = readWav ("out.wav");
+    const int boundary = 24064;   // the first 512-sample boundary at or after 0.5 s
+    for (int i = 0; i < 240; ++i)
+        ASSERT_LE (std::abs (output.getSample (0, boundary + i)), 0.5f * (float) (i + 1) / 240.0f + 1e-6f) << i;
+    EXPECT_NEAR (output.getSample (0, boundary + 400), input.getSample (0, boundary + 400), 1e-6f);
+}
+
+TEST_F (RenderTest, DemoHelpAndVersion)
+{
+    const auto demo = render ("--demo " + path ("demo.wav"));
+    ASSERT_EQ (demo.exitCode, 0) << demo.output;
+    EXPECT_NE (demo.output.find ("LUFS"), std::string::npos) << demo.output;
+    EXPECT_NE (demo.output.find ("latency 4096 samples"), std::string::npos) << demo.output;
+    EXPECT_GT (readWav ("demo.wav").getNumSamples(), 48000 * 5);
+
+    const auto help = render ("--help");
+    EXPECT_EQ (help.exitCode, 0);
+    for (const char* option : { "--amount", "--shape", "--restore", "--mix", "--output-db", "--auto-gain", "--delta",
+                                "--character", "--quality", "--bypass", "--point", "--automate", "--state",
+                                "--save-state", "--block", "--bits", "--raw", "--demo", "example" })
+        EXPECT_NE (help.output.find (option), std::string::npos) << option;
+
+    EXPECT_EQ (render ("--version").output, "vantrel-render 0.9.1\n");
+}

@@ -1,0 +1,260 @@
+#include "RenderOptions.h"
+
+#include "plugin/ParameterIds.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace vantrel::render
+{
+
+namespace
+{
+    enum class Kind { number, onOff, choice };
+
+    /** A parameter as the command line names it. */
+    struct Word
+    {
+        const char* word;       // the option without dashes, also the automation name
+        const char* id;
+        Kind kind;
+        float low, high;        // numbers: the range
+        const char* off;        // switches and choices: the words for 0 and 1
+        const char* on;
+    };
+
+    constexpr std::array<Word, 10> words { {
+        { "amount", ids::amount, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
+        { "shape", ids::shape, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
+        { "restore", ids::restore, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
+        { "mix", ids::mix, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
+        { "output-db", ids::output, Kind::number, -24.0f, 36.0f, nullptr, nullptr },
+        { "auto-gain", ids::autoGain, Kind::onOff, 0.0f, 1.0f, "off", "on" },
+        { "delta", ids::delta, Kind::onOff, 0.0f, 1.0f, "off", "on" },
+        { "character", ids::character, Kind::choice, 0.0f, 1.0f, "clean", "character" },
+        { "quality", ids::quality, Kind::choice, 0.0f, 1.0f, "live", "hq" },
+        { "bypass", ids::bypass, Kind::onOff, 0.0f, 1.0f, "off", "on" },
+    } };
+
+    const Word* findWord (const std::string& name)
+    {
+        for (const auto& w : words)
+            if (name == w.word)
+                return &w;
+        return nullptr;
+    }
+
+    std::optional<double> number (const std::string& text)
+    {
+        double value = 0.0;
+        const auto* end = text.data() + text.size();
+        const auto [rest, error] = std::from_chars (text.data(), end, value);
+        if (error != std::errc() || rest != end || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+
+    std::string formatRange (float low, float high)
+    {
+        std::ostringstream s;
+        s << low << " to " << high;
+        return s.str();
+    }
+
+    std::vector<std::string> splitCommas (const std::string& text)
+    {
+        std::vector<std::string> parts;
+        std::string part;
+        std::istringstream stream (text);
+        while (std::getline (stream, part, ','))
+            parts.push_back (part);
+        if (! text.empty() && text.back() == ',')
+            parts.emplace_back();
+        return parts;
+    }
+
+    /** The plain value of `text` for a parameter, or an error. */
+    std::optional<float> parameterValue (const Word& w, const std::string& text, std::string& error)
+    {
+        if (w.kind == Kind::number)
+        {
+            const auto v = number (text);
+            if (! v || *v < w.low || *v > w.high)
+            {
+                error = std::string ("--") + w.word + " takes a number from " + formatRange (w.low, w.high) + ", not '" + text + "'";
+                return std::nullopt;
+            }
+            return (float) *v;
+        }
+
+        if (text == w.off) return 0.0f;
+        if (text == w.on)  return 1.0f;
+        error = std::string ("--") + w.word + " takes " + w.off + " or " + w.on + ", not '" + text + "'";
+        return std::nullopt;
+    }
+
+    std::optional<int> integerIn (const std::string& text, int low, int high)
+    {
+        const auto v = number (text);
+        if (! v || *v != std::floor (*v) || *v < low || *v > high)
+            return std::nullopt;
+        return (int) *v;
+    }
+}
+
+ParseResult parseOptions (const std::vector<std::string>& arguments)
+{
+    RenderOptions o;
+    std::vector<std::string> positional;
+
+    auto fail = [] (std::string message) { return ParseResult { std::nullopt, std::move (message) }; };
+
+    for (size_t i = 0; i < arguments.size(); ++i)
+    {
+        const auto& arg = arguments[i];
+
+        if (arg.rfind ("--", 0) != 0 || arg == "-")
+        {
+            positional.push_back (arg);
+            continue;
+        }
+
+        if (arg == "--help") { o.help = true; continue; }
+        if (arg == "--version") { o.version = true; continue; }
+        if (arg == "--demo") { o.demo = true; continue; }
+        if (arg == "--raw") { o.raw = true; continue; }
+
+        const std::string name = arg.substr (2);
+        if (i + 1 >= arguments.size())
+            return fail (arg + " needs a value");
+        const std::string& value = arguments[++i];
+        std::string error;
+
+        if (const auto* w = findWord (name))
+        {
+            const auto v = parameterValue (*w, value, error);
+            if (! v)
+                return fail (error);
+            o.parameters.push_back ({ w->id, *v });
+        }
+        else if (name == "bits")
+        {
+            const auto bits = integerIn (value, 16, 32);
+            if (! bits || (*bits != 16 && *bits != 24 && *bits != 32))
+                return fail ("--bits takes 16, 24 or 32, not '" + value + "'");
+            o.bits = *bits;
+        }
+        else if (name == "block")
+        {
+            const auto block = integerIn (value, 1, 65536);
+            if (! block)
+                return fail ("--block takes a whole number from 1 to 65536, not '" + value + "'");
+            o.blockSize = *block;
+        }
+        else if (name == "state")
+        {
+            o.stateFile = value;
+        }
+        else if (name == "save-state")
+        {
+            o.saveStateFile = value;
+        }
+        else if (name == "point")
+        {
+            const auto parts = splitCommas (value);
+            const auto freq = parts.size() == 3 ? number (parts[0]) : std::nullopt;
+            const auto amount = parts.size() == 3 ? number (parts[1]) : std::nullopt;
+            const auto width = parts.size() == 3 ? number (parts[2]) : std::nullopt;
+            if (! freq || ! amount || ! width)
+                return fail ("--point takes FREQ,AMOUNT,WIDTH (Hz, 0 to 2, octaves), not '" + value + "'");
+            if (o.points.size() == (size_t) Curve::maxPoints)
+                return fail ("--point: six points is the most");
+            o.points.push_back (CurvePoint { *freq, *amount, *width }.clamped());
+        }
+        else if (name == "automate")
+        {
+            const auto parts = splitCommas (value);
+            if (parts.size() != 3)
+                return fail ("--automate takes T,NAME,VALUE, not '" + value + "'");
+            const auto seconds = number (parts[0]);
+            if (! seconds || *seconds < 0.0)
+                return fail ("--automate: the time must be 0 seconds or later, not '" + parts[0] + "'");
+            const auto* automated = findWord (parts[1]);
+            if (automated == nullptr)
+                return fail ("--automate: unknown parameter '" + parts[1] + "'");
+            const auto v = parameterValue (*automated, parts[2], error);
+            if (! v)
+                return fail ("--automate: " + error);
+            o.automation.push_back ({ *seconds, { automated->id, *v } });
+        }
+        else
+        {
+            return fail ("unknown option " + arg + " (see --help)");
+        }
+    }
+
+    if (o.help || o.version)
+        return { o, {} };
+
+    const size_t wanted = o.demo ? 1 : 2;
+    if (positional.size() != wanted)
+        return fail (o.demo ? "usage: vantrel-render --demo [options] OUTPUT"
+                            : "usage: vantrel-render [options] INPUT OUTPUT (see --help)");
+
+    if (o.demo)
+    {
+        o.output = positional[0];
+    }
+    else
+    {
+        o.input = positional[0];
+        o.output = positional[1];
+    }
+
+    return { o, {} };
+}
+
+std::string usage()
+{
+    return R"(vantrel-render: runs the Vantrel plug-in over an audio file.
+
+usage: vantrel-render [options] INPUT OUTPUT
+       vantrel-render --demo [options] OUTPUT
+
+INPUT is a WAV, AIFF or FLAC file, mono or stereo, at any rate. OUTPUT is a
+WAV file at the input's rate and channel count. The output is latency
+compensated and as long as the input, unless --raw is given.
+
+Parameters:
+  --amount PERCENT        0 to 100 (default 30)
+  --shape PERCENT         0 (Harmonics) to 100 (Body) (default 50)
+  --restore PERCENT       0 to 100 (default 0)
+  --mix PERCENT           0 to 100 (default 100)
+  --output-db DB          -24 to 36 (default 0)
+  --auto-gain on|off      (default on)
+  --delta on|off          hear only what is removed (default off)
+  --character clean|character   (default clean)
+  --quality live|hq       (default hq)
+  --bypass on|off         (default off)
+  --point FREQ,AMOUNT,WIDTH     a curve point (Hz, 0 to 2, octaves); up to six
+
+Rendering:
+  --automate T,NAME,VALUE change a parameter at T seconds (NAME: amount, shape,
+                          restore, mix, output-db, auto-gain, delta, character,
+                          quality, bypass); repeatable
+  --state FILE            load a saved plug-in state before the options apply
+  --save-state FILE       write the plug-in state after the options apply
+  --block N               host block size (default 512)
+  --bits 16|24|32         output sample format (default 32, floating point)
+  --raw                   write exactly what a host receives (not shifted)
+  --demo                  render built-in demo material instead of INPUT
+  --help, --version
+
+example:
+  vantrel-render --amount 60 --shape 20 --point 250,1.5,1 mix.wav thinner.wav
+)";
+}
+
+} // namespace vantrel::render

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dsp/Curve.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::render
+{
+
+/** One parameter change: a parameter identifier and its plain value. */
+struct ParameterValue
+{
+    std::string id;
+    float value;
+};
+
+/** A parameter change at a time in the render, applied at the first block
+    boundary at or after it, as host automation would be. */
+struct Automation
+{
+    double seconds;
+    ParameterValue change;
+};
+
+/** Everything the command line asks for. */
+struct RenderOptions
+{
+    std::string input, output;
+    bool demo = false, raw = false, help = false, version = false;
+    int bits = 32;
+    int blockSize = 512;
+    std::string stateFile, saveStateFile;
+    std::vector<ParameterValue> parameters;   // in the order given
+    std::vector<CurvePoint> points;
+    std::vector<Automation> automation;
+};
+
+/** The options, or the one-line error that explains why they are wrong. */
+struct ParseResult
+{
+    std::optional<RenderOptions> options;
+    std::string error;
+};
+
+ParseResult parseOptions (const std::vector<std::string>& arguments);
+
+/** Usage text for --help. */
+std::string usage();
+
+} // namespace vantrel::render

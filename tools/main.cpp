@@ -1,0 +1,201 @@
+// vantrel-render: the plug-in's own processor over audio files, driven in
+// host blocks exactly as a host drives it.
+
+#include "DemoMaterial.h"
+#include "RenderOptions.h"
+#include "Renderer.h"
+#include "plugin/VantrelProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+using namespace vantrel::render;
+
+namespace
+{
+    constexpr const char* version = "0.9.1";
+    constexpr double progressAfterSeconds = 1.0;
+    constexpr double demoRate = 48000.0;
+
+    struct Failure
+    {
+        std::string message;
+    };
+
+    [[noreturn]] void fail (const std::string& message) { throw Failure { message }; }
+
+    struct Source
+    {
+        juce::AudioBuffer<double> audio;
+        double sampleRate;
+    };
+
+    Source readInput (const std::string& path)
+    {
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        if (! file.existsAsFile())
+            fail ("cannot read '" + path + "': no such file");
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+            fail ("cannot read '" + path + "': not a WAV, AIFF or FLAC file");
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            fail ("cannot read '" + path + "': " + std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
+        if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
+            fail ("cannot read '" + path + "': too long");
+
+        const int channels = (int) reader->numChannels, length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> samples (channels, length);
+        reader->read (&samples, 0, length, 0, true, channels > 1);
+
+        juce::AudioBuffer<double> audio (channels, length);
+        audio.makeCopyOf (samples);
+        return { std::move (audio), reader->sampleRate };
+    }
+
+    juce::MemoryBlock readState (const std::string& path)
+    {
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        juce::MemoryBlock block;
+        if (! file.existsAsFile() || ! file.loadFileAsData (block))
+            fail ("cannot read state '" + path + "'");
+        return block;
+    }
+
+    /** Writes through a temporary file beside the target, renamed only when
+        complete, so a failed write never leaves a half-written file. */
+    template <typename Write>
+    void writeSafely (const std::string& path, Write&& write)
+    {
+        const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
+            fail ("cannot write '" + path + "'");
+
+        juce::TemporaryFile temporary (target);
+        bool written = false;
+        {
+            std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
+            if (stream != nullptr && stream->openedOk())
+                written = write (std::move (stream));
+        }
+        if (! written || ! temporary.overwriteTargetFileWithTemporary())
+            fail ("cannot write '" + path + "'");
+    }
+
+    void writeWav (const std::string& path, const juce::AudioBuffer<double>& audio, double sampleRate, int bits)
+    {
+        juce::AudioBuffer<float> samples;
+        samples.makeCopyOf (audio);
+
+        writeSafely (path, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+            if (writer == nullptr)
+                return false;
+            stream.release();   // the writer owns it now
+            return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) && writer->flush();
+        });
+    }
+
+    void writeState (const std::string& path, VantrelProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        writeSafely (path, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        {
+            return stream->write (state.getData(), state.getSize()) && (stream->flush(), stream->getStatus().wasOk());
+        });
+    }
+
+    std::function<void (double)> progressBar (double seconds)
+    {
+        if (seconds < progressAfterSeconds || ! isatty (STDERR_FILENO))
+            return {};
+
+        return [shown = -1] (double done) mutable
+        {
+            constexpr int width = 40;
+            const int filled = (int) (done * width);
+            if (filled == shown)
+                return;
+            shown = filled;
+            std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                          std::string ((size_t) (width - filled), ' ').c_str(), (int) (done * 100));
+            if (filled == width)
+                std::fprintf (stderr, "\n");
+        };
+    }
+
+    void printSummary (const Source& source, const juce::AudioBuffer<double>& output, int latency, const std::string& path)
+    {
+        const auto in = measure (source.audio, source.sampleRate);
+        const auto out = measure (output, source.sampleRate);
+        const double seconds = source.audio.getNumSamples() / source.sampleRate;
+        const double changeDb = in.energy > 0.0 && out.energy > 0.0 ? 10.0 * std::log10 (out.energy / in.energy) : 0.0;
+
+        std::printf ("wrote %s\n", path.c_str());
+        std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %d samples (%.1f ms)\n", seconds, source.sampleRate,
+                     output.getNumChannels(), output.getNumChannels() == 1 ? "" : "s", latency, latency * 1000.0 / source.sampleRate);
+        std::printf ("  loudness %.1f LUFS in, %.1f LUFS out (K-weighted, ungated)\n", in.loudnessLufs, out.loudnessLufs);
+        std::printf ("  peak %.1f dBFS in, %.1f dBFS out; energy %+.1f dB\n", in.peakDb, out.peakDb, changeDb);
+    }
+
+    int run (const RenderOptions& options)
+    {
+        if (options.help)
+        {
+            std::printf ("%s", usage().c_str());
+            return 0;
+        }
+        if (options.version)
+        {
+            std::printf ("vantrel-render %s\n", version);
+            return 0;
+        }
+
+        const auto source = options.demo ? Source { demoMaterial (demoRate), demoRate } : readInput (options.input);
+        const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
+
+        VantrelProcessor processor;
+        configure (processor, options, source.audio.getNumChannels(), options.stateFile.empty() ? nullptr : &state);
+        if (! options.saveStateFile.empty())
+            writeState (options.saveStateFile, processor);
+
+        const auto output = render (processor, source.audio, source.sampleRate, options,
+                                    progressBar (source.audio.getNumSamples() / source.sampleRate));
+        const int latency = vantrel::Engine::latencyFor (source.sampleRate, processor.getEngine().settings.hq);
+
+        writeWav (options.output, output, source.sampleRate, options.bits);
+        printSummary (source, output, options.raw ? 0 : latency, options.output);
+        return 0;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const auto parsed = parseOptions (std::vector<std::string> (argv + 1, argv + argc));
+    if (! parsed.options)
+    {
+        std::fprintf (stderr, "vantrel-render: %s\n", parsed.error.c_str());
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    try
+    {
+        return run (*parsed.options);
+    }
+    catch (const Failure& failure)
+    {
+        std::fprintf (stderr, "vantrel-render: %s\n", failure.message.c_str());
+        return 1;
+    }
+}
