@@ -30,9 +30,12 @@ namespace
 
     double flag (bool on) noexcept { return on ? 1.0 : 0.0; }
 
-    // A host may hand over NaN or infinity; they must not reach any filter
-    // memory, where they would stay for good.
-    double finiteOrZero (double x) noexcept { return std::isfinite (x) ? x : 0.0; }
+    // Beyond +60 dBFS a sample is no audio any source makes but garbage from
+    // the host, like NaN or infinity: none of them may reach a filter memory,
+    // where they would stay for good or ring for seconds.
+    constexpr double maxInputMagnitude = 1000.0;
+
+    double sanitised (double x) noexcept { return std::abs (x) <= maxInputMagnitude ? x : 0.0; }
 }
 
 int Engine::latencyFor (double sampleRate, bool hq) noexcept
@@ -129,7 +132,7 @@ void Engine::processChunk (double* const* channels, int start, int n) noexcept
 
     for (size_t c = 0; c < (size_t) numChannels; ++c)
         for (int i = 0; i < n; ++i)
-            inputBuf[c][(size_t) i] = wetBuf[c][(size_t) i] = finiteOrZero (channels[c][start + i]);
+            inputBuf[c][(size_t) i] = wetBuf[c][(size_t) i] = sanitised (channels[c][start + i]);
 
     restoreStage.process (wetPointers.data(), n, smoothRestore, settings.character);
 

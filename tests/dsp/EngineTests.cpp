@@ -282,6 +282,7 @@ TEST (Engine, NonFiniteInputDoesNotPoisonTheState)
         poisoned[0][3] = std::numeric_limits<double>::quiet_NaN();
         poisoned[1][7] = std::numeric_limits<double>::infinity();
         poisoned[1][9] = -std::numeric_limits<double>::infinity();
+        poisoned[0][20] = 1e30;   // finite, but no audio: it would ring for seconds
         rig.run (poisoned);
 
         const int settle = Engine::latencyFor (rate, hq) + 4800;

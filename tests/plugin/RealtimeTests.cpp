@@ -1,45 +1,12 @@
-// The audio path must never allocate once prepared. This executable replaces
-// the global allocation functions and counts what is allocated while a
-// processor runs its blocks.
+// The audio path must never allocate once prepared: allocations are counted
+// while a processor runs its blocks.
 
 #include "ProcessorFixture.h"
 #include "tests/common/Seed.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-    std::atomic<bool> counting { false };
-    std::atomic<long> allocations { 0 };
-
-    void* allocate (std::size_t size)
-    {
-        if (counting.load (std::memory_order_relaxed))
-            allocations.fetch_add (1, std::memory_order_relaxed);
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
-
-    /** Counts the allocations made inside its scope. */
-    struct AllocationCounter
-    {
-        AllocationCounter() { allocations = 0; counting = true; }
-        ~AllocationCounter() { counting = false; }
-        long count() const { return allocations.load(); }
-    };
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#include "AllocationCounter.h"
 
 using namespace vantrel::test;
 
@@ -99,8 +66,8 @@ TEST (Realtime, NoAllocationWhileProcessing)
 
 TEST (Realtime, TheCounterSeesAllocations)
 {
-    AllocationCounter counter;
-    auto* p = new int (3);
+    vantrel::test::AllocationCounter counter;
+    int* volatile p = new int (3);   // volatile: the allocation cannot be elided
     delete p;
     EXPECT_EQ (counter.count(), 1);
 }
