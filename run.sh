@@ -15,10 +15,10 @@ app_dir=$(cmake -L -N "$VANTREL_BUILD" | sed -n 's/^VANTREL_APP_INSTALL_DIR:PATH
 
 demo_dir="$HOME/Music/Vantrel"
 mkdir -p "$demo_dir"
-"$app_dir/vantrel-render" --demo --amount 60 --restore 50 "$demo_dir/vantrel-demo.wav"
+"$app_dir/vantrel-render" --demo --amount 60 --restore 50 --auto-gain off --output-db -1 "$demo_dir/vantrel-demo.wav"
 say ""
 
-say "Vantrel 0.9.1 is installed:"
+say "Vantrel is installed ($("$app_dir/vantrel-render" --version)):"
 say "  VST3        $vst3_dir/Vantrel.vst3   (rescan plug-ins in your host)"
 say "  LV2         $lv2_dir/Vantrel.lv2"
 say "  Standalone  $app_dir/Vantrel   (run: Vantrel)"

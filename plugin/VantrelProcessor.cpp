@@ -12,7 +12,7 @@ namespace
     constexpr double tailSeconds = 0.2;
     constexpr float switchThreshold = 0.5f;
     constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
-    const char* const stateVersion = "0.9.1";
+    const char* const stateVersion = JucePlugin_VersionString;
 
     // Saved-state names. Projects hold these: never change them.
     const juce::Identifier curveTag { "CURVE" }, pointTag { "POINT" };

@@ -17,7 +17,7 @@ using namespace vantrel::render;
 
 namespace
 {
-    constexpr const char* version = "0.9.1";
+    constexpr const char* version = JucePlugin_VersionString;
     constexpr double progressAfterSeconds = 1.0;
     constexpr double demoRate = 48000.0;
 
