@@ -1,5 +1,6 @@
 #include "dsp/Engine.h"
 #include "dsp/LiveThinner.h"
+#include "tests/common/MonoRuns.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
 
@@ -22,15 +23,7 @@ namespace
 
     std::vector<double> run (LiveThinner& thinner, const std::vector<double>& x, const ThinSettings& s)
     {
-        std::vector<double> out (x.size());
-        for (size_t start = 0; start < x.size(); start += 256)
-        {
-            const int n = (int) std::min<size_t> (256, x.size() - start);
-            const double* in[] = { x.data() + start };
-            double* o[] = { out.data() + start };
-            thinner.process (in, o, n, s);
-        }
-        return out;
+        return removedBy (thinner, x, s, 256);
     }
 
     void feed (Tracker& tracker, const std::vector<double>& x)
@@ -61,21 +54,7 @@ namespace
 
     std::vector<double> liveEngine (const std::vector<double>& x, double amount, double shape, bool character)
     {
-        vantrel::Engine engine;
-        engine.settings.hq = false;
-        engine.settings.amount = amount;
-        engine.settings.shape = shape;
-        engine.settings.character = character;
-        engine.settings.autoGain = false;
-        engine.prepare (48000, 1, 256);
-
-        auto y = x;
-        for (size_t start = 0; start < y.size(); start += 256)
-        {
-            double* channels[] = { y.data() + start };
-            engine.process (channels, (int) std::min<size_t> (256, y.size() - start));
-        }
-        return y;
+        return engineOutput (x, thinning (false, amount, shape, character), 256);
     }
 }
 

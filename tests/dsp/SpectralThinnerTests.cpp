@@ -1,6 +1,7 @@
 #include "dsp/Engine.h"
 #include "dsp/FastLog.h"
 #include "dsp/SpectralThinner.h"
+#include "tests/common/MonoRuns.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
 
@@ -19,18 +20,9 @@ namespace
         return ThinSettings::fromSmoothed (amount, shape, character);
     }
 
-    /** Runs mono audio through a thinner in 512-sample calls; returns the removed component. */
     std::vector<double> run (SpectralThinner& thinner, const std::vector<double>& x, const ThinSettings& s)
     {
-        std::vector<double> out (x.size());
-        for (size_t start = 0; start < x.size(); start += 512)
-        {
-            const int n = (int) std::min<size_t> (512, x.size() - start);
-            const double* in[] = { x.data() + start };
-            double* o[] = { out.data() + start };
-            thinner.process (in, o, n, s);
-        }
-        return out;
+        return removedBy (thinner, x, s, 512);
     }
 
     bool allIdle (const SpectralThinner& t)
@@ -41,23 +33,9 @@ namespace
         return true;
     }
 
-    /** Runs the whole engine (HQ) on a mono signal and returns its output. */
     std::vector<double> engineOutput (const std::vector<double>& x, double amount, double shape, bool character = false)
     {
-        vantrel::Engine engine;
-        engine.settings.amount = amount;
-        engine.settings.shape = shape;
-        engine.settings.character = character;
-        engine.settings.autoGain = false;
-        engine.prepare (48000, 1, 512);
-
-        auto y = x;
-        for (size_t start = 0; start < y.size(); start += 512)
-        {
-            double* channels[] = { y.data() + start };
-            engine.process (channels, (int) std::min<size_t> (512, y.size() - start));
-        }
-        return y;
+        return vantrel::test::engineOutput (x, thinning (true, amount, shape, character), 512);
     }
 }
 
