@@ -81,21 +81,25 @@ void RealFft::forward (const double* input, double* re, double* im) noexcept
 
     transform (-1.0);
 
-    for (int k = 0; k <= half; ++k)
+    const double* wr = workRe.data();
+    const double* wi = workIm.data();
+
+    auto split = [&] (int k, int z, int p) noexcept
     {
-        // Bins 0 and N/2 both pair work[0] with itself.
-        const auto z = (size_t) (k == half ? 0 : k);
-        const auto p = (size_t) (k == 0 ? 0 : half - k);
+        const double e = (wr[z] + wr[p]) * 0.5;
+        const double f = (wi[z] - wi[p]) * 0.5;
+        const double d = (wi[z] + wi[p]) * 0.5;
+        const double c = -(wr[z] - wr[p]) * 0.5;
+        re[k] = e + splitCos[(size_t) k] * d + splitSin[(size_t) k] * c;
+        im[k] = f + splitCos[(size_t) k] * c - splitSin[(size_t) k] * d;
+    };
 
-        const double e = (workRe[z] + workRe[p]) * 0.5;
-        const double f = (workIm[z] - workIm[p]) * 0.5;
-        const double d = (workIm[z] + workIm[p]) * 0.5;
-        const double c = -(workRe[z] - workRe[p]) * 0.5;
-
-        const double cosK = splitCos[(size_t) k], sinK = splitSin[(size_t) k];
-        re[k] = e + cosK * d + sinK * c;
-        im[k] = f + cosK * c - sinK * d;
-    }
+    // Bins 0 and N/2 both pair work[0] with itself; bin k pairs work[k]
+    // with work[N/2 − k].
+    split (0, 0, 0);
+    for (int k = 1; k < half; ++k)
+        split (k, k, half - k);
+    split (half, 0, 0);
 }
 
 void RealFft::inverse (const double* re, const double* im, double* output) noexcept
