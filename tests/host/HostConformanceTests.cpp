@@ -110,9 +110,11 @@ namespace
     protected:
         bool isVst3() const { return juce::String (GetParam().format) == "VST3"; }
 
-        // Parameter changes sent through this framework version's LV2 host do
-        // not reach the bundle (its own hosting side); the LV2 bundle is run
-        // with its defaults here and driven from outside by jalv.
+        // This framework version's LV2 host looks the control port up by its
+        // index among all ports but in the list of atom ports only, so for a
+        // bundle whose atom ports follow its audio ports it finds none and
+        // sends no parameter changes. The LV2 bundle is run with its defaults
+        // here; jalv drives it from outside.
         bool hostCanChangeParameters() const { return isVst3(); }
     };
 }
@@ -250,7 +252,7 @@ TEST_P (HostConformance, AudioEqualsTheInProcessProcessor)
 TEST_P (HostConformance, HostStateRestoresParametersAndCurve)
 {
     if (! hostCanChangeParameters())
-        GTEST_SKIP() << "parameters cannot be set through this host's LV2 support";
+        GTEST_SKIP() << "this framework version's LV2 host sends no parameter changes to the bundle";
 
     auto first = load (GetParam());
     ASSERT_NE (first, nullptr);
@@ -311,7 +313,7 @@ TEST_P (HostConformance, HostStateRestoresParametersAndCurve)
 TEST_P (HostConformance, HostBypassGivesTheInputDelayedByTheLatency)
 {
     if (! hostCanChangeParameters())
-        GTEST_SKIP() << "parameters cannot be set through this host's LV2 support";
+        GTEST_SKIP() << "this framework version's LV2 host sends no parameter changes to the bundle";
 
     auto plugin = load (GetParam());
     ASSERT_NE (plugin, nullptr);
