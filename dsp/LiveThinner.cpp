@@ -53,6 +53,18 @@ namespace
         return std::pow (std::min ((bell + 1) / 5.0, 1.0), 0.7);
     }
 
+    // Runs x through `count` bells in series, each with its two states; the
+    // signal stays in a register from bell to bell.
+    inline double cascade (const LiveThinner::BellCoef* bells, int count, double x, double* state) noexcept
+    {
+        for (int b = 0; b < count; ++b, state += 2)
+        {
+            double low;
+            x += bells[b].m * bells[b].step (x, state, low);
+        }
+        return x;
+    }
+
     LiveThinner::BellCoef makeBell (double q, double freq, double sampleRate)
     {
         LiveThinner::BellCoef bell;
@@ -79,16 +91,6 @@ void LiveThinner::BellCoef::setGain (double gainDb) noexcept
     m = gainDb == 0.0 ? 0.0 : k * (A * A - 1.0);
 }
 
-double LiveThinner::BellCoef::step (double x, double* s, double& low) const noexcept
-{
-    const double t = x - s[1];
-    const double band = a1 * s[0] + a2 * t;
-    low = s[1] + a2 * s[0] + a3 * t;
-    s[0] = 2.0 * band - s[0];
-    s[1] = 2.0 * low - s[1];
-    return band;
-}
-
 //==============================================================================
 LiveThinner::LiveThinner()
 {
@@ -104,7 +106,6 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
     channelStates.assign ((size_t) numChannels, ChannelState {});
-    cascade.assign ((size_t) numChannels, 0.0);
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
@@ -215,29 +216,15 @@ void LiveThinner::process (const double* const* input, double* const* output,
                 : 0.0;
         }
 
-        // Bell by bell across the channels: the channels' cascades are
-        // independent, so their steps can overlap.
         for (int c = 0; c < numChannels; ++c)
-            cascade[(size_t) c] = input[c][i];
-
-        auto run = [this] (const BellCoef& bell, int stateIndex) noexcept
         {
-            for (size_t c = 0; c < (size_t) numChannels; ++c)
-            {
-                double low;
-                cascade[c] += bell.m * bell.step (cascade[c], &channelStates[c].s[(size_t) stateIndex], low);
-            }
-        };
-
-        int stateIndex = 0;
-        for (const auto& bell : bandBells)
-            run (bell, (stateIndex += 2) - 2);
-        run (bodyBell, (stateIndex += 2) - 2);
-        for (const auto& bell : harmonicBells)
-            run (bell, (stateIndex += 2) - 2);
-
-        for (int c = 0; c < numChannels; ++c)
-            output[c][i] = input[c][i] - cascade[(size_t) c];
+            double* state = channelStates[(size_t) c].s.data();
+            const double x = input[c][i];
+            double y = cascade (bandBells.data(), numBands, x, state);
+            y = cascade (&bodyBell, 1, y, state + 2 * numBands);
+            y = cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
+            output[c][i] = x - y;
+        }
     }
 }
 

@@ -43,7 +43,15 @@ public:
 
         /** One step of the section with states s[0], s[1]; returns the band
             output and leaves the low-pass output in `low`. */
-        double step (double x, double* s, double& low) const noexcept;
+        double step (double x, double* s, double& low) const noexcept
+        {
+            const double t = x - s[1];
+            const double band = a1 * s[0] + a2 * t;
+            low = s[1] + a2 * s[0] + a3 * t;
+            s[0] = 2.0 * band - s[0];
+            s[1] = 2.0 * low - s[1];
+            return band;
+        }
     };
 
     /** Both states of each of the nineteen bells, in cascade order. */
@@ -136,7 +144,6 @@ private:
     BellCoef bodyBell;
     std::array<BellCoef, numHarmonicBells> harmonicBells {};
     std::vector<ChannelState> channelStates;
-    std::vector<double> cascade;  // each channel's signal between bells, for one sample
 };
 
 } // namespace vantrel

@@ -30,21 +30,30 @@ namespace
         return s;
     }
 
-    // Σ (x[j] − x[j + lag])² over the window, in four independent sums so the
-    // compiler can keep several lanes busy.
+    // Two doubles side by side: each lane keeps its own running sum, so the
+    // result is the same as four scalar sums, in half the instructions.
+    using Pair = double __attribute__ ((vector_size (16)));
+
+    Pair loadPair (const double* p) noexcept
+    {
+        Pair v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    // Σ (x[j] − x[j + lag])² over the window, in four independent sums
+    // (lanes 0 and 1 of two pairs), added together at the end.
     double squaredDifference (const double* x, int lag, int length) noexcept
     {
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        Pair s01 {}, s23 {};
         for (int j = 0; j < length; j += 4)
         {
-            const double d0 = x[j] - x[j + lag], d1 = x[j + 1] - x[j + 1 + lag];
-            const double d2 = x[j + 2] - x[j + 2 + lag], d3 = x[j + 3] - x[j + 3 + lag];
-            s0 += d0 * d0;
-            s1 += d1 * d1;
-            s2 += d2 * d2;
-            s3 += d3 * d3;
+            const Pair d01 = loadPair (x + j) - loadPair (x + j + lag);
+            const Pair d23 = loadPair (x + j + 2) - loadPair (x + j + 2 + lag);
+            s01 += d01 * d01;
+            s23 += d23 * d23;
         }
-        return (s0 + s1) + (s2 + s3);
+        return (s01[0] + s01[1]) + (s23[0] + s23[1]);
     }
 }
 
