@@ -11,7 +11,12 @@ namespace
 {
     // One span of butterflies: q is multiplied by the twiddle c + i·sign·s
     // and the pair becomes (p + t, p − t). The arrays never overlap, which
-    // lets the compiler run the loop several lanes at a time.
+    // lets the compiler run the loop several lanes at a time; on processors
+    // with AVX2 a four-lane version is chosen at load time (no fused
+    // multiply-add, so the results are the same to the bit).
+   #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    __attribute__ ((target_clones ("avx2", "default")))
+   #endif
     void butterflies (double* __restrict pr, double* __restrict pi,
                       double* __restrict qr, double* __restrict qi,
                       const double* __restrict cosTable, const double* __restrict sinTable,
