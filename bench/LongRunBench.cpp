@@ -90,8 +90,9 @@ namespace
                 const double start = cpuSeconds();
                 for (int done = 0; done < minute; done += block)
                 {
-                    // Slow automation: Amount and Shape sweep over ten minutes.
-                    const double phase = (m * minute + done) / (10.0 * minute);
+                    // Slow automation: Amount and Shape sweep over two minutes,
+                    // so the first and the last minute measured see the same.
+                    const double phase = (m * minute + done) / (2.0 * minute);
                     engine.settings.amount = 50.0 + 50.0 * std::sin (2.0 * std::numbers::pi * phase);
                     engine.settings.shape = 50.0 + 50.0 * std::cos (2.0 * std::numbers::pi * phase);
                     engine.settings.restore = m % 2 == 0 ? 0.0 : 60.0;
@@ -105,7 +106,7 @@ namespace
                 }
                 const double spent = cpuSeconds() - start;
                 if (m == 1)
-                    firstMinute = spent;   // minute 2: the same Restore setting as the last
+                    firstMinute = spent;   // minute 2: the same settings as the last
                 if (m == minutes - 1)
                     lastMinute = spent;
             }
