@@ -24,7 +24,8 @@ namespace
     constexpr int minutes = 60;
 
     /** Endless programme: a bass and two voices changing note every two
-        seconds, a little noise, and a softly clipped pulse. */
+        seconds, a little noise, and a softly clipped pulse. The notes repeat
+        every two minutes, so the minutes compared play the same music. */
     class Programme
     {
     public:
@@ -53,10 +54,11 @@ namespace
     private:
         void nextNotes()
         {
-            std::uniform_int_distribution<int> note (0, 11);
+            constexpr long long notesPerCycle = 60;   // two minutes of two-second notes
+            const auto index = (sample / (2 * (long long) rate)) % notesPerCycle;
             const double roots[] { 55.0, 220.0, 330.0 };
             for (size_t k = 0; k < steps.size(); ++k)
-                steps[k] = roots[k] * std::pow (2.0, note (rng) / 12.0) / rate;
+                steps[k] = roots[k] * std::pow (2.0, (double) ((index * (7 + 5 * (long long) k)) % 12) / 12.0) / rate;
         }
 
         std::mt19937 rng { 2026 };
