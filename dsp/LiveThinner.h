@@ -114,14 +114,12 @@ public:
     /** The applied curve at any frequency, interpolated between its points. */
     [[nodiscard]] double effectiveAt (double freq) const noexcept;
 
-    [[nodiscard]] double getBandReduction (int band) const noexcept { return bandReduction[(std::size_t) band]; }
     [[nodiscard]] double getBodyReduction() const noexcept { return bodyReduction; }
     [[nodiscard]] double getHarmonicReduction (int bell) const noexcept { return harmonicReduction[(std::size_t) bell]; }
     [[nodiscard]] double getHarmonicBellFrequency (int bell) const noexcept;
     [[nodiscard]] const BellCoef& getHarmonicBell (int bell) const noexcept { return harmonicBells[(std::size_t) bell]; }
     [[nodiscard]] double getSmoothedPitch() const noexcept { return smoothedPitch; }
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
-    [[nodiscard]] const PitchTracker& getPitchTracker() const noexcept { return pitchTracker; }
 
 private:
     double sampleRate = 48000.0;

@@ -130,8 +130,6 @@ public:
     [[nodiscard]] const Resolution& getResolution (int index) const noexcept { return *resolutions[(size_t) index]; }
     [[nodiscard]] const std::vector<HarmonicEntry>& getHarmonicList() const noexcept { return harmonicList; }
     [[nodiscard]] double getHarmonicity() const noexcept { return harmonicity; }
-    [[nodiscard]] double getBodyEmphasis() const noexcept { return bodyEmphasis; }
-    [[nodiscard]] double getBandExcess (int band) const noexcept { return bandExcess[(size_t) band]; }
 
 private:
     void frame (int resolutionIndex, const ThinSettings& settings) noexcept;
