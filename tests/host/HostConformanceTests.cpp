@@ -4,6 +4,7 @@
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
+#include "tests/host/ExampleCurve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -114,9 +115,14 @@ namespace
         // index among all ports but in the list of atom ports only, so for a
         // bundle whose atom ports follow its audio ports it finds none and
         // sends no parameter changes. The LV2 bundle is run with its defaults
-        // here; jalv drives it from outside.
+        // here; the Lv2Host tests drive its parameters, bypass and state
+        // through the reference LV2 host library instead.
         bool hostCanChangeParameters() const { return isVst3(); }
     };
+
+    // Checks that need the host to change parameters: VST3 here, LV2 in the
+    // Lv2Host tests.
+    class HostWithParameterChanges : public HostConformance {};
 }
 
 TEST_P (HostConformance, Identity)
@@ -249,11 +255,8 @@ TEST_P (HostConformance, AudioEqualsTheInProcessProcessor)
         }
 }
 
-TEST_P (HostConformance, HostStateRestoresParametersAndCurve)
+TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
 {
-    if (! hostCanChangeParameters())
-        GTEST_SKIP() << "this framework version's LV2 host sends no parameter changes to the bundle";
-
     auto first = load (GetParam());
     ASSERT_NE (first, nullptr);
     parameterNamed (*first, "Amount")->setValueNotifyingHost (0.71f);
@@ -261,10 +264,7 @@ TEST_P (HostConformance, HostStateRestoresParametersAndCurve)
 
     // A curve can only come in with a state: build one in process and load it.
     VantrelProcessor source;
-    vantrel::Curve curve;
-    curve.count = 2;
-    curve.points[0] = { 250, 1.5, 1 };
-    curve.points[1] = { 4000, 0.25, 0.5 };
+    const auto curve = vantrel::test::exampleCurve();
     source.setCurve (curve);
     parameterNamed (source, "Amount")->setValueNotifyingHost (0.71f);
     parameterNamed (source, "Character")->setValueNotifyingHost (1.0f);
@@ -310,11 +310,8 @@ TEST_P (HostConformance, HostStateRestoresParametersAndCurve)
     EXPECT_GT (curveDifference, 1e-3f);
 }
 
-TEST_P (HostConformance, HostBypassGivesTheInputDelayedByTheLatency)
+TEST_P (HostWithParameterChanges, HostBypassGivesTheInputDelayedByTheLatency)
 {
-    if (! hostCanChangeParameters())
-        GTEST_SKIP() << "this framework version's LV2 host sends no parameter changes to the bundle";
-
     auto plugin = load (GetParam());
     ASSERT_NE (plugin, nullptr);
     parameterNamed (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
@@ -333,5 +330,6 @@ TEST_P (HostConformance, HostBypassGivesTheInputDelayedByTheLatency)
             ASSERT_NEAR (output.getSample (c, i), input.getSample (c, i - latency), 1e-7f) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostConformance, ::testing::ValuesIn (bundles),
-                          [] (const auto& info) { return std::string (info.param.format); });
+auto formatName = [] (const auto& info) { return std::string (info.param.format); };
+INSTANTIATE_TEST_SUITE_P (Formats, HostConformance, ::testing::ValuesIn (bundles), formatName);
+INSTANTIATE_TEST_SUITE_P (Formats, HostWithParameterChanges, ::testing::Values (bundles[0]), formatName);

@@ -1,0 +1,249 @@
+#include "tests/host/Lv2Host.h"
+
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/state/state.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantrel::test
+{
+    namespace
+    {
+        constexpr size_t atomBufferBytes = 64 * 1024;
+    }
+
+    struct Lv2Host::UridMap
+    {
+        std::vector<std::string> uris;
+
+        LV2_URID map (const char* uri)
+        {
+            const auto found = std::find (uris.begin(), uris.end(), uri);
+            if (found != uris.end())
+                return (LV2_URID) (found - uris.begin() + 1);
+            uris.emplace_back (uri);
+            return (LV2_URID) uris.size();
+        }
+
+        const char* unmap (LV2_URID urid) const
+        {
+            return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+        }
+
+        static LV2_URID mapCallback (LV2_URID_Map_Handle handle, const char* uri)
+        {
+            return static_cast<UridMap*> (handle)->map (uri);
+        }
+
+        static const char* unmapCallback (LV2_URID_Unmap_Handle handle, LV2_URID urid)
+        {
+            return static_cast<UridMap*> (handle)->unmap (urid);
+        }
+    };
+
+    Lv2Host::Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlockSize)
+        : uris (std::make_unique<UridMap>()),
+          pluginUri (uri),
+          maxBlock (maxBlockSize),
+          maxBlockValue (maxBlockSize),
+          rateValue ((float) rate),
+          controlInBuffer (atomBufferBytes / sizeof (uint64_t)),
+          controlOutBuffer (atomBufferBytes / sizeof (uint64_t))
+    {
+        mapFeature = { uris.get(), UridMap::mapCallback };
+        unmapFeature = { uris.get(), UridMap::unmapCallback };
+
+        const auto intType = map (LV2_ATOM__Int);
+        options = {
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlockValue },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlockValue },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_PARAMETERS__sampleRate), sizeof (float), map (LV2_ATOM__Float), &rateValue },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+
+        mapFeatureEntry = { LV2_URID__map, &mapFeature };
+        unmapFeatureEntry = { LV2_URID__unmap, &unmapFeature };
+        optionsEntry = { LV2_OPTIONS__options, options.data() };
+        boundedEntry = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        features = { &mapFeatureEntry, &unmapFeatureEntry, &optionsEntry, &boundedEntry, nullptr };
+
+        // Only this bundle is loaded, never the user's installed plug-ins,
+        // so the copy under test is the one that runs.
+        world = lilv_world_new();
+        const auto folder = bundlePath.back() == '/' ? bundlePath : bundlePath + "/";
+        LilvNode* bundle = lilv_new_file_uri (world, nullptr, folder.c_str());
+        lilv_world_load_bundle (world, bundle);
+        lilv_node_free (bundle);
+
+        LilvNode* pluginNode = lilv_new_uri (world, uri.c_str());
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginNode);
+        lilv_node_free (pluginNode);
+        if (plugin == nullptr)
+            return;
+
+        instance = lilv_plugin_instantiate (plugin, rate, features.data());
+        if (instance == nullptr)
+            return;
+
+        connectPorts();
+        lilv_instance_activate (instance);
+    }
+
+    Lv2Host::~Lv2Host()
+    {
+        if (instance != nullptr)
+        {
+            lilv_instance_deactivate (instance);
+            lilv_instance_free (instance);
+        }
+        lilv_world_free (world);
+    }
+
+    LV2_URID Lv2Host::map (const char* uri) { return uris->map (uri); }
+
+    void Lv2Host::connectPorts()
+    {
+        LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+        LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
+            const bool input = lilv_port_is_a (plugin, port, inputClass);
+            if (lilv_port_is_a (plugin, port, audioClass))
+                (input ? audioInputs : audioOutputs).push_back (i);
+            else if (lilv_port_is_a (plugin, port, atomClass))
+                (input ? controlIn : controlOut) = i;
+            else if (input && lilv_port_is_a (plugin, port, controlClass))
+            {
+                // Control inputs start at their defaults, as in any host.
+                LilvNode* defaultValue = nullptr;
+                lilv_port_get_range (plugin, port, &defaultValue, nullptr, nullptr);
+                auto value = std::make_unique<float> (defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f);
+                lilv_node_free (defaultValue);
+                lilv_instance_connect_port (instance, i, value.get());
+                controls.emplace_back (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), std::move (value));
+            }
+        }
+        latencyIndex = lilv_plugin_get_latency_port_index (plugin);
+        outputs.assign (audioOutputs.size(), std::vector<float> ((size_t) maxBlock));
+
+        lilv_node_free (audioClass);
+        lilv_node_free (atomClass);
+        lilv_node_free (inputClass);
+        lilv_node_free (controlClass);
+
+        lilv_instance_connect_port (instance, controlIn, controlInBuffer.data());
+        lilv_instance_connect_port (instance, controlOut, controlOutBuffer.data());
+        lilv_instance_connect_port (instance, latencyIndex, &latencyPort);
+        prepareControlInput();
+    }
+
+    void Lv2Host::setParameter (const std::string& symbol, float value)
+    {
+        pendingChanges.emplace_back (symbol, value);
+    }
+
+    void Lv2Host::setControl (const std::string& symbol, float value)
+    {
+        for (auto& [name, port] : controls)
+            if (name == symbol)
+                *port = value;
+    }
+
+    const void* Lv2Host::controlValue (const char* symbol, void* host, uint32_t* size, uint32_t* type)
+    {
+        auto* self = static_cast<Lv2Host*> (host);
+        for (auto& [name, port] : self->controls)
+            if (name == symbol)
+            {
+                *size = sizeof (float);
+                *type = self->map (LV2_ATOM__Float);
+                return port.get();
+            }
+        *size = 0;
+        *type = 0;
+        return nullptr;
+    }
+
+    void Lv2Host::prepareControlInput()
+    {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init (&forge, &mapFeature);
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (controlInBuffer.data()), atomBufferBytes);
+
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+        for (const auto& [symbol, value] : pendingChanges)
+        {
+            // The bundle names each parameter by the plug-in's URI, a colon
+            // and the parameter's identifier.
+            const auto parameterUri = pluginUri + ":" + symbol;
+            LV2_Atom_Forge_Frame set;
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &set, 0, map (LV2_PATCH__Set));
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+            lv2_atom_forge_urid (&forge, map (parameterUri.c_str()));
+            lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+            lv2_atom_forge_float (&forge, value);
+            lv2_atom_forge_pop (&forge, &set);
+        }
+        lv2_atom_forge_pop (&forge, &sequence);
+        pendingChanges.clear();
+
+        // The output port is handed over empty, with its capacity as size.
+        auto* out = reinterpret_cast<LV2_Atom*> (controlOutBuffer.data());
+        out->size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+        out->type = map (LV2_ATOM__Chunk);
+    }
+
+    void Lv2Host::runBlock (std::vector<std::vector<float>>& channels, int start, int n)
+    {
+        // Separate output buffers: a host may not assume a plug-in can run
+        // in place.
+        prepareControlInput();
+        for (size_t c = 0; c < audioInputs.size(); ++c)
+        {
+            lilv_instance_connect_port (instance, audioInputs[c], channels[c].data() + start);
+            lilv_instance_connect_port (instance, audioOutputs[c], outputs[c].data());
+        }
+        lilv_instance_run (instance, (uint32_t) n);
+        for (size_t c = 0; c < audioOutputs.size(); ++c)
+            std::copy_n (outputs[c].begin(), n, channels[c].begin() + start);
+    }
+
+    std::string Lv2Host::saveState()
+    {
+        LilvState* state = lilv_state_new_from_instance (plugin, instance, &mapFeature, nullptr, nullptr, nullptr,
+                                                         nullptr, controlValue, this,
+                                                         LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+        char* text = lilv_state_to_string (world, &mapFeature, &unmapFeature, state, "urn:vantrel:test-state", nullptr);
+        std::string turtle = text != nullptr ? text : "";
+        lilv_free (text);
+        lilv_state_free (state);
+        return turtle;
+    }
+
+    void Lv2Host::restoreControl (const char* symbol, void* host, const void* value, uint32_t size, uint32_t)
+    {
+        if (size == sizeof (float))
+            static_cast<Lv2Host*> (host)->setControl (symbol, *static_cast<const float*> (value));
+    }
+
+    void Lv2Host::restoreState (const std::string& turtle)
+    {
+        LilvState* state = lilv_state_new_from_string (world, &mapFeature, turtle.c_str());
+        if (state == nullptr)
+            return;
+        lilv_state_restore (state, instance, restoreControl, this, 0, features.data());
+        lilv_state_free (state);
+    }
+}

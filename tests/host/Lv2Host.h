@@ -1,0 +1,98 @@
+#pragma once
+
+// A minimal LV2 host on the reference host library: it loads a bundle from
+// disk, instantiates the plug-in with the features a DAW offers, sends
+// parameter changes as patch:Set messages on the control atom port, runs
+// audio block by block and saves and restores state through the plug-in's
+// state interface. Everything the tests learn comes through these ports.
+
+#include <lilv/lilv.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel::test
+{
+    class Lv2Host
+    {
+    public:
+        /** Loads `bundlePath` (a folder) and instantiates `uri` at `rate`
+            for blocks of at most `maxBlock` samples. */
+        Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlock);
+        ~Lv2Host();
+
+        Lv2Host (const Lv2Host&) = delete;
+        Lv2Host& operator= (const Lv2Host&) = delete;
+
+        bool loaded() const { return instance != nullptr; }
+
+        /** Queues a change of the parameter with this symbol to its plain
+            value; it reaches the plug-in at the start of the next block. */
+        void setParameter (const std::string& symbol, float value);
+
+        /** Runs the plug-in over `channels` (as many equal-length channels
+            as the bundle has audio ports; the output replaces the input) in
+            blocks whose sizes come from `nextBlock`. */
+        template <typename NextBlock>
+        void process (std::vector<std::vector<float>>& channels, NextBlock nextBlock)
+        {
+            const int length = (int) channels[0].size();
+            for (int start = 0; start < length;)
+            {
+                const int n = std::min ({ nextBlock(), length - start, maxBlock });
+                runBlock (channels, start, n);
+                start += n;
+            }
+        }
+
+        /** Sets the input control port with this symbol (the bundle has
+            "enabled", a host's own bypass switch, and "freeWheeling"). */
+        void setControl (const std::string& symbol, float value);
+
+        /** The latency the plug-in reported through its latency port in the
+            last block. */
+        int latency() const { return (int) latencyPort; }
+
+        /** The plug-in's state as the host would keep it in a session file. */
+        std::string saveState();
+        void restoreState (const std::string& turtle);
+
+    private:
+        void runBlock (std::vector<std::vector<float>>& channels, int start, int n);
+        void connectPorts();
+        void prepareControlInput();
+        LV2_URID map (const char* uri);
+        static const void* controlValue (const char* symbol, void* host, uint32_t* size, uint32_t* type);
+        static void restoreControl (const char* symbol, void* host, const void* value, uint32_t size, uint32_t type);
+
+        struct UridMap;
+        std::unique_ptr<UridMap> uris;
+        LV2_URID_Map mapFeature {};
+        LV2_URID_Unmap unmapFeature {};
+        LV2_Feature mapFeatureEntry {}, unmapFeatureEntry {}, optionsEntry {}, boundedEntry {};
+        std::vector<LV2_Options_Option> options;
+        std::vector<const LV2_Feature*> features;
+
+        LilvWorld* world = nullptr;
+        const LilvPlugin* plugin = nullptr;
+        LilvInstance* instance = nullptr;
+        std::string pluginUri;
+
+        int maxBlock = 0;
+        int32_t maxBlockValue = 0, minBlockValue = 1;
+        float rateValue = 0.0f;
+
+        std::vector<uint32_t> audioInputs, audioOutputs;
+        uint32_t controlIn = 0, controlOut = 0, latencyIndex = 0;
+        std::vector<uint64_t> controlInBuffer, controlOutBuffer;   // 8-byte aligned atoms
+        std::vector<std::pair<std::string, float>> pendingChanges;
+        std::vector<std::pair<std::string, std::unique_ptr<float>>> controls;   // input control ports
+        float latencyPort = 0.0f;
+        std::vector<std::vector<float>> outputs;
+    };
+}

@@ -1,0 +1,231 @@
+// The built LV2 bundle in a host built on the reference LV2 host library, as
+// LV2 hosts load it: parameter changes arrive as patch:Set messages, latency
+// leaves through the latency port, state goes through the state interface.
+
+#include "plugin/ParameterIds.h"
+#include "plugin/VantrelProcessor.h"
+#include "tests/common/Seed.h"
+#include "tests/common/Signals.h"
+#include "tests/host/ExampleCurve.h"
+#include "tests/host/Lv2Host.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace
+{
+    using vantrel::test::Lv2Host;
+    using Channels = std::vector<std::vector<float>>;
+
+    constexpr int maxBlock = 4096;
+
+    std::unique_ptr<Lv2Host> load (double rate = 48000)
+    {
+        auto host = std::make_unique<Lv2Host> (VANTREL_LV2_BUNDLE, VANTREL_LV2_URI, rate, maxBlock);
+        EXPECT_TRUE (host->loaded()) << VANTREL_LV2_BUNDLE;
+        return host->loaded() ? std::move (host) : nullptr;
+    }
+
+    Channels programme (int length)
+    {
+        const auto saw = vantrel::test::sawtooth (147, 48000, length, 0.25);
+        const auto noise = vantrel::test::whiteNoise (length, vantrel::test::seed(), 0.05);
+        Channels audio (2, std::vector<float> ((size_t) length));
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < (size_t) length; ++i)
+                audio[c][i] = (float) (saw[i] * (c == 0 ? 1.0 : 0.8) + noise[i]);
+        return audio;
+    }
+
+    /** The in-process processor, prepared as the bundle is on instantiation;
+        parameter changes then reach it before its first block, as the
+        bundle's do. */
+    struct Reference
+    {
+        VantrelProcessor processor;
+
+        Reference()
+        {
+            processor.setPlayConfigDetails (2, 2, 48000, maxBlock);
+            processor.prepareToPlay (48000, maxBlock);
+        }
+
+        void set (const char* id, float value)
+        {
+            auto* parameter = processor.getParameterTree().getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        template <typename NextBlock>
+        void process (Channels& channels, NextBlock nextBlock)
+        {
+            juce::MidiBuffer midi;
+            const int length = (int) channels[0].size();
+            for (int start = 0; start < length;)
+            {
+                const int n = std::min (nextBlock(), length - start);
+                float* pointers[] { channels[0].data() + start, channels[1].data() + start };
+                juce::AudioBuffer<float> view (pointers, 2, n);
+                processor.processBlock (view, midi);
+                start += n;
+            }
+        }
+    };
+
+    /** Runs short blocks until the plug-in reports `expected` (its latency
+        changes on its message thread) or a second has passed. */
+    int latencyAfterSettling (Lv2Host& host, int expected)
+    {
+        for (int attempt = 0; attempt < 100 && host.latency() != expected; ++attempt)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            Channels block (2, std::vector<float> (64));
+            host.process (block, [] { return 64; });
+        }
+        return host.latency();
+    }
+
+    // The bundle keeps the plug-in's own state as one string property.
+    const std::string stateKey = std::string ("<") + VANTREL_LV2_URI + ":StateString> \"";
+
+    std::string pluginStateOf (const std::string& turtle)
+    {
+        const auto start = turtle.find (stateKey);
+        if (start == std::string::npos)
+            return {};
+        const auto begin = start + stateKey.size();
+        return turtle.substr (begin, turtle.find ('"', begin) - begin);
+    }
+
+    std::string withPluginState (std::string turtle, const std::string& pluginState)
+    {
+        const auto begin = turtle.find (stateKey) + stateKey.size();
+        return turtle.replace (begin, turtle.find ('"', begin) - begin, pluginState);
+    }
+
+    std::unique_ptr<VantrelProcessor> decode (const std::string& pluginState)
+    {
+        juce::MemoryBlock block;
+        if (! block.fromBase64Encoding (pluginState))
+            return nullptr;
+        auto processor = std::make_unique<VantrelProcessor>();
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+        return processor;
+    }
+}
+
+TEST (Lv2Host, LatencyFollowsQualityButNotBypass)
+{
+    struct Row { double rate; int hq; };
+    for (const auto& row : { Row { 44100, 4096 }, Row { 48000, 4096 }, Row { 96000, 8192 }, Row { 192000, 16384 } })
+    {
+        auto host = load (row.rate);
+        ASSERT_NE (host, nullptr);
+        EXPECT_EQ (latencyAfterSettling (*host, row.hq), row.hq) << row.rate;
+
+        host->setControl ("enabled", 0.0f);
+        EXPECT_EQ (latencyAfterSettling (*host, row.hq), row.hq) << row.rate << ", bypass keeps the latency";
+
+        host->setParameter ("quality", 0.0f);
+        EXPECT_EQ (latencyAfterSettling (*host, 0), 0) << row.rate << " Live";
+    }
+}
+
+TEST (Lv2Host, AudioEqualsTheInProcessProcessor)
+{
+    std::mt19937 rng (vantrel::test::seed());
+    std::uniform_int_distribution<int> sizes (1, maxBlock);
+
+    for (bool hq : { true, false })
+        for (bool varying : { false, true })
+        {
+            auto host = load();
+            ASSERT_NE (host, nullptr);
+            Reference reference;
+            host->setParameter ("quality", hq ? 1.0f : 0.0f);
+            host->setParameter ("amount", 75.0f);
+            reference.set (vantrel::ids::quality, hq ? 1.0f : 0.0f);
+            reference.set (vantrel::ids::amount, 75.0f);
+
+            auto hosted = programme (96000);
+            auto direct = hosted;
+            const auto seed = rng();
+            std::mt19937 a (seed), b (seed);
+            host->process (hosted, [&] { return varying ? sizes (a) : 512; });
+            reference.process (direct, [&] { return varying ? sizes (b) : 512; });
+
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < hosted[c].size(); ++i)
+                    ASSERT_NEAR (hosted[c][i], direct[c][i], 1e-6f)
+                        << (hq ? "HQ" : "Live") << (varying ? ", varying blocks" : ", 512") << ", sample " << i;
+        }
+}
+
+TEST (Lv2Host, StateRestoresParametersAndCurve)
+{
+    // A curve reaches a plug-in only inside a state, as from a preset file:
+    // build one in process and hand it over through the state interface.
+    VantrelProcessor source;
+    const auto curve = vantrel::test::exampleCurve();
+    source.setCurve (curve);
+    juce::MemoryBlock withCurve;
+    source.getStateInformation (withCurve);
+
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    first->restoreState (withPluginState (first->saveState(), withCurve.toBase64Encoding().toStdString()));
+
+    // Parameters changed by the host after that are part of what it saves.
+    first->setParameter ("amount", 71.0f);
+    first->setParameter ("character", 1.0f);
+    auto firstOutput = programme (48000);
+    first->process (firstOutput, [] { return 512; });
+    const auto saved = first->saveState();
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->restoreState (saved);
+    auto secondOutput = programme (48000);
+    second->process (secondOutput, [] { return 512; });
+
+    const auto restored = decode (pluginStateOf (second->saveState()));
+    ASSERT_NE (restored, nullptr);
+    auto plain = [&restored] (const char* id) { return restored->getParameterTree().getRawParameterValue (id)->load(); };
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::amount), 71.0f);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::character), 1.0f);
+    EXPECT_TRUE (restored->getCurve().sameAs (curve));
+
+    // The restored instance sounds like the first. The first started at the
+    // defaults and its parameters moved as it ran, so compare once both have
+    // settled, and against the framework's own rounding only.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 24000; i < firstOutput[c].size(); ++i)
+            ASSERT_NEAR (firstOutput[c][i], secondOutput[c][i], 1e-6f) << i;
+}
+
+TEST (Lv2Host, HostBypassGivesTheInputDelayedByTheLatency)
+{
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+    // LV2 hosts bypass through the port designated lv2:enabled, which the
+    // bundle ties to the plug-in's bypass parameter.
+    host->setControl ("enabled", 0.0f);
+    host->setParameter ("output", 6.0f);
+
+    const auto input = programme (48000);
+    auto output = input;
+    host->process (output, [] { return 512; });
+    const int latency = host->latency();
+    ASSERT_EQ (latency, 4096);
+
+    // The change reaches the running plug-in, so bypass crossfades in; its
+    // 20 ms smoothing has settled exactly well before half a second.
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 24000; i < input[c].size(); ++i)
+            ASSERT_NEAR (output[c][i], input[c][i - (size_t) latency], 1e-7f) << i;
+}
