@@ -4,6 +4,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
@@ -152,6 +153,40 @@ namespace vantrel::test
         pendingChanges.emplace_back (symbol, value);
     }
 
+    std::optional<Lv2Host::ParameterInfo> Lv2Host::describeParameter (const std::string& symbol) const
+    {
+        LilvNode* subject = lilv_new_uri (world, parameterUri (symbol).c_str());
+        auto property = [this, subject] (const char* predicateUri) -> LilvNode*
+        {
+            LilvNode* predicate = lilv_new_uri (world, predicateUri);
+            LilvNode* value = lilv_world_get (world, subject, predicate, nullptr);
+            lilv_node_free (predicate);
+            return value;
+        };
+
+        LilvNode* label = property (LILV_NS_RDFS "label");
+        LilvNode* minimum = property (LV2_CORE__minimum);
+        LilvNode* maximum = property (LV2_CORE__maximum);
+        LilvNode* defaultValue = property (LV2_CORE__default);
+
+        std::optional<ParameterInfo> info;
+        if (label != nullptr && minimum != nullptr && maximum != nullptr && defaultValue != nullptr)
+            info = ParameterInfo { lilv_node_as_string (label), lilv_node_as_float (minimum),
+                                   lilv_node_as_float (maximum), lilv_node_as_float (defaultValue) };
+
+        for (LilvNode* node : { label, minimum, maximum, defaultValue, subject })
+            lilv_node_free (node);
+        return info;
+    }
+
+    bool Lv2Host::acceptsMidi() const
+    {
+        LilvNode* midiEvent = lilv_new_uri (world, LV2_MIDI__MidiEvent);
+        const bool accepts = lilv_port_supports_event (plugin, lilv_plugin_get_port_by_index (plugin, controlIn), midiEvent);
+        lilv_node_free (midiEvent);
+        return accepts;
+    }
+
     void Lv2Host::setControl (const std::string& symbol, float value)
     {
         for (auto& [name, port] : controls)
@@ -184,14 +219,12 @@ namespace vantrel::test
         lv2_atom_forge_sequence_head (&forge, &sequence, 0);
         for (const auto& [symbol, value] : pendingChanges)
         {
-            // The bundle names each parameter by the plug-in's URI, a colon
-            // and the parameter's identifier.
-            const auto parameterUri = pluginUri + ":" + symbol;
+            const auto uri = parameterUri (symbol);
             LV2_Atom_Forge_Frame set;
             lv2_atom_forge_frame_time (&forge, 0);
             lv2_atom_forge_object (&forge, &set, 0, map (LV2_PATCH__Set));
             lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
-            lv2_atom_forge_urid (&forge, map (parameterUri.c_str()));
+            lv2_atom_forge_urid (&forge, map (uri.c_str()));
             lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
             lv2_atom_forge_float (&forge, value);
             lv2_atom_forge_pop (&forge, &set);

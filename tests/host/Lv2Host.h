@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ namespace vantrel::test
         Lv2Host& operator= (const Lv2Host&) = delete;
 
         bool loaded() const { return instance != nullptr; }
+
+        /** What the bundle's data says of one parameter. */
+        struct ParameterInfo
+        {
+            std::string label;
+            float minimum = 0, maximum = 0, defaultValue = 0;
+        };
+        std::optional<ParameterInfo> describeParameter (const std::string& symbol) const;
+
+        /** Whether the control input accepts MIDI events. */
+        bool acceptsMidi() const;
 
         /** Queues a change of the parameter with this symbol to its plain
             value; it reaches the plug-in at the start of the next block. */
@@ -67,6 +79,7 @@ namespace vantrel::test
         void connectPorts();
         void prepareControlInput();
         LV2_URID map (const char* uri);
+        std::string parameterUri (const std::string& symbol) const { return pluginUri + ":" + symbol; }
         static const void* controlValue (const char* symbol, void* host, uint32_t* size, uint32_t* type);
         static void restoreControl (const char* symbol, void* host, const void* value, uint32_t size, uint32_t type);
 

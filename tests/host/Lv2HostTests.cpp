@@ -119,6 +119,27 @@ namespace
     }
 }
 
+TEST (Lv2Host, BundleDescribesTheParametersAsTheProcessorHasThem)
+{
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+    EXPECT_FALSE (host->acceptsMidi());
+
+    VantrelProcessor processor;
+    for (const char* id : vantrel::ids::all)
+    {
+        const auto info = host->describeParameter (id);
+        ASSERT_TRUE (info.has_value()) << id;
+
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_EQ (info->label, parameter->getName (100).toStdString()) << id;
+        EXPECT_FLOAT_EQ (info->minimum, range.start) << id;
+        EXPECT_FLOAT_EQ (info->maximum, range.end) << id;
+        EXPECT_FLOAT_EQ (info->defaultValue, parameter->convertFrom0to1 (parameter->getDefaultValue())) << id;
+    }
+}
+
 TEST (Lv2Host, LatencyFollowsQualityButNotBypass)
 {
     struct Row { double rate; int hq; };
