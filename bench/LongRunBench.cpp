@@ -3,6 +3,10 @@
 // finite, the auto-gain factor within its range, and the last minute must
 // cost no more CPU than the first (no state that slowly fills with denormals
 // or grows). Run by hand: build/bench/vantrel_long_run (about ten minutes).
+//
+// The cost of a minute is the median time of its blocks: on a shared machine
+// a whole minute's total picks up whatever else ran meanwhile, while the
+// median block is what the engine itself costs.
 
 #include "dsp/Engine.h"
 #include "tests/common/FlushDenormals.h"
@@ -10,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -68,7 +72,17 @@ namespace
         long long sample = 0;
     };
 
-    double cpuSeconds() { return (double) std::clock() / CLOCKS_PER_SEC; }
+    double seconds()
+    {
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+
+    double median (std::vector<double> values)
+    {
+        const auto middle = values.begin() + (std::ptrdiff_t) values.size() / 2;
+        std::nth_element (values.begin(), middle, values.end());
+        return *middle;
+    }
 
     void hour (benchmark::State& state, bool hq)
     {
@@ -86,10 +100,12 @@ namespace
 
             double firstMinute = 0.0, lastMinute = 0.0, lowestGain = 16.0, highestGain = 0.5;
             bool finite = true;
+            std::vector<double> blockTimes;
+            blockTimes.reserve (minute / block + 1);
 
             for (int m = 0; m < minutes; ++m)
             {
-                const double start = cpuSeconds();
+                blockTimes.clear();
                 for (int done = 0; done < minute; done += block)
                 {
                     // Slow automation: Amount and Shape sweep over two minutes,
@@ -100,21 +116,23 @@ namespace
                     engine.settings.restore = m % 2 == 0 ? 0.0 : 60.0;
 
                     programme.fill (left.data(), right.data(), block);
+                    const double start = seconds();
                     engine.process (channels, block);
+                    blockTimes.push_back (seconds() - start);
 
                     finite = finite && std::isfinite (left[0]) && std::isfinite (right[block - 1]);
                     lowestGain = std::min (lowestGain, engine.getAutoGainFactor());
                     highestGain = std::max (highestGain, engine.getAutoGainFactor());
                 }
-                const double spent = cpuSeconds() - start;
+                const double spent = median (blockTimes) * (double) blockTimes.size();
                 if (m == 1)
                     firstMinute = spent;   // minute 2: the same settings as the last
                 if (m == minutes - 1)
                     lastMinute = spent;
             }
 
-            state.counters["first_minute_cpu_s"] = firstMinute;
-            state.counters["last_minute_cpu_s"] = lastMinute;
+            state.counters["first_minute_s"] = firstMinute;
+            state.counters["last_minute_s"] = lastMinute;
             state.counters["last_over_first"] = lastMinute / firstMinute;
             state.counters["auto_gain_min"] = lowestGain;
             state.counters["auto_gain_max"] = highestGain;
