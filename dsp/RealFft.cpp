@@ -9,18 +9,22 @@ namespace vantrel
 
 namespace
 {
-    // One span of butterflies: q is multiplied by the twiddle c + i·sign·s
-    // and the pair becomes (p + t, p − t). The arrays never overlap, which
-    // lets the compiler run the loop several lanes at a time; on processors
-    // with AVX2 a four-lane version is chosen at load time (no fused
-    // multiply-add, so the results are the same to the bit).
+    // The hot loops are free functions over arrays that never overlap, which
+    // lets the compiler run them several lanes at a time; on processors with
+    // AVX2 a four-lane version is chosen at load time. There is no fused
+    // multiply-add in either version, so the results are the same to the bit.
    #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-    __attribute__ ((target_clones ("avx2", "default")))
+    #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+   #else
+    #define VANTREL_VECTOR_CLONES
    #endif
-    void butterflies (double* __restrict pr, double* __restrict pi,
-                      double* __restrict qr, double* __restrict qi,
-                      const double* __restrict cosTable, const double* __restrict sinTable,
-                      double sign, int count) noexcept
+
+    // One span of butterflies: q is multiplied by the twiddle c + i·sign·s
+    // and the pair becomes (p + t, p − t).
+    inline void butterflies (double* __restrict pr, double* __restrict pi,
+                             double* __restrict qr, double* __restrict qi,
+                             const double* __restrict cosTable, const double* __restrict sinTable,
+                             double sign, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
         {
@@ -31,6 +35,90 @@ namespace
             qi[i] = pi[i] - tIm;
             pr[i] += tRe;
             pi[i] += tIm;
+        }
+    }
+
+    // One whole stage of span m over n complex values: a single call per
+    // stage, so short spans do not pay a call each.
+    VANTREL_VECTOR_CLONES
+    void stage (double* re, double* im, const double* cosTable, const double* sinTable,
+                double sign, int m, int n) noexcept
+    {
+        for (int start = 0; start < n; start += 2 * m)
+            butterflies (re + start, im + start, re + start + m, im + start + m, cosTable, sinTable, sign, m);
+    }
+
+    // The first two stages (spans 1 and 2) over blocks of four, with the same
+    // arithmetic as the general stage; span 2's twiddles come from the table.
+    void firstStages (double* re, double* im, const double* cosTable, const double* sinTable,
+                      double sign, int n) noexcept
+    {
+        const double c1 = cosTable[1], s1 = sign * sinTable[1];
+        for (int j = 0; j < n; j += 4)
+        {
+            const double r0 = re[j] + re[j + 1], r1 = re[j] - re[j + 1];
+            const double i0 = im[j] + im[j + 1], i1 = im[j] - im[j + 1];
+            const double r2 = re[j + 2] + re[j + 3], r3 = re[j + 2] - re[j + 3];
+            const double i2 = im[j + 2] + im[j + 3], i3 = im[j + 2] - im[j + 3];
+
+            // Span 2, entry 0: twiddle 1 + 0i, still computed as the general
+            // butterfly does so the result matches it to the bit.
+            const double c0 = cosTable[0], s0 = sign * sinTable[0];
+            const double t0Re = r2 * c0 - s0 * i2, t0Im = s0 * r2 + c0 * i2;
+            const double t1Re = r3 * c1 - s1 * i3, t1Im = s1 * r3 + c1 * i3;
+            re[j] = r0 + t0Re;      im[j] = i0 + t0Im;
+            re[j + 2] = r0 - t0Re;  im[j + 2] = i0 - t0Im;
+            re[j + 1] = r1 + t1Re;  im[j + 1] = i1 + t1Im;
+            re[j + 3] = r1 - t1Re;  im[j + 3] = i1 - t1Im;
+        }
+    }
+
+    // Forward split: bin k from work[k] and work[half − k], for k = 1..half−1.
+    VANTREL_VECTOR_CLONES
+    void split (const double* __restrict wr, const double* __restrict wi,
+                const double* __restrict cosTable, const double* __restrict sinTable,
+                double* __restrict re, double* __restrict im, int half) noexcept
+    {
+        for (int k = 1; k < half; ++k)
+        {
+            const double e = (wr[k] + wr[half - k]) * 0.5;
+            const double f = (wi[k] - wi[half - k]) * 0.5;
+            const double d = (wi[k] + wi[half - k]) * 0.5;
+            const double c = -(wr[k] - wr[half - k]) * 0.5;
+            re[k] = e + cosTable[k] * d + sinTable[k] * c;
+            im[k] = f + cosTable[k] * c - sinTable[k] * d;
+        }
+    }
+
+    // Inverse unsplit of bins 0..half−1 into natural order.
+    VANTREL_VECTOR_CLONES
+    void unsplit (const double* __restrict re, const double* __restrict im,
+                  const double* __restrict cosTable, const double* __restrict sinTable,
+                  double* __restrict wr, double* __restrict wi, int half) noexcept
+    {
+        for (int k = 0; k < half; ++k)
+        {
+            const double xRe = re[k], xIm = im[k];
+            const double yRe = re[half - k], yIm = im[half - k];
+            const double a = (xRe - yRe) * 0.5;
+            const double b = (xIm + yIm) * 0.5;
+            wr[k] = (xRe + yRe) * 0.5 - (a * sinTable[k] + b * cosTable[k]);
+            wi[k] = (xIm - yIm) * 0.5 + a * cosTable[k] - b * sinTable[k];
+        }
+    }
+
+    // Puts entry j at entry bitReverse[j], in place: the permutation is its
+    // own inverse, so swapping each pair once is enough.
+    void permute (double* re, double* im, const std::int32_t* bitReverse, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const int r = bitReverse[j];
+            if (r > j)
+            {
+                std::swap (re[j], re[r]);
+                std::swap (im[j], im[r]);
+            }
         }
     }
 }
@@ -77,58 +165,44 @@ RealFft::RealFft (int sizeToUse)
 
 void RealFft::forward (const double* input, double* re, double* im) noexcept
 {
+    double* wr = workRe.data();
+    double* wi = workIm.data();
     for (int j = 0; j < half; ++j)
     {
-        const auto b = (size_t) bitReverse[(size_t) j];
-        workRe[b] = input[2 * j];
-        workIm[b] = input[2 * j + 1];
+        wr[j] = input[2 * j];
+        wi[j] = input[2 * j + 1];
     }
+    permute (wr, wi, bitReverse.data(), half);
 
     transform (-1.0);
 
-    const double* wr = workRe.data();
-    const double* wi = workIm.data();
-
-    auto split = [&] (int k, int z, int p) noexcept
-    {
-        const double e = (wr[z] + wr[p]) * 0.5;
-        const double f = (wi[z] - wi[p]) * 0.5;
-        const double d = (wi[z] + wi[p]) * 0.5;
-        const double c = -(wr[z] - wr[p]) * 0.5;
-        re[k] = e + splitCos[(size_t) k] * d + splitSin[(size_t) k] * c;
-        im[k] = f + splitCos[(size_t) k] * c - splitSin[(size_t) k] * d;
-    };
-
     // Bins 0 and N/2 both pair work[0] with itself; bin k pairs work[k]
     // with work[N/2 − k].
-    split (0, 0, 0);
-    for (int k = 1; k < half; ++k)
-        split (k, k, half - k);
-    split (half, 0, 0);
+    auto edge = [&] (int k) noexcept
+    {
+        const double e = wr[0], d = wi[0];
+        re[k] = e + splitCos[(size_t) k] * d;
+        im[k] = -splitSin[(size_t) k] * d;
+    };
+    edge (0);
+    split (wr, wi, splitCos.data(), splitSin.data(), re, im, half);
+    edge (half);
 }
 
 void RealFft::inverse (const double* re, const double* im, double* output) noexcept
 {
-    for (int k = 0; k < half; ++k)
-    {
-        const double xRe = re[k], xIm = im[k];
-        const double yRe = re[half - k], yIm = im[half - k];
-        const double a = (xRe - yRe) * 0.5;
-        const double b = (xIm + yIm) * 0.5;
-        const double cosK = splitCos[(size_t) k], sinK = splitSin[(size_t) k];
-
-        const auto r = (size_t) bitReverse[(size_t) k];
-        workRe[r] = (xRe + yRe) * 0.5 - (a * sinK + b * cosK);
-        workIm[r] = (xIm - yIm) * 0.5 + a * cosK - b * sinK;
-    }
+    double* wr = workRe.data();
+    double* wi = workIm.data();
+    unsplit (re, im, splitCos.data(), splitSin.data(), wr, wi, half);
+    permute (wr, wi, bitReverse.data(), half);
 
     transform (1.0);
 
     const double scale = 2.0 / size;
     for (int j = 0; j < half; ++j)
     {
-        output[2 * j] = workRe[(size_t) j] * scale;
-        output[2 * j + 1] = workIm[(size_t) j] * scale;
+        output[2 * j] = wr[j] * scale;
+        output[2 * j + 1] = wi[j] * scale;
     }
 }
 
@@ -140,18 +214,17 @@ double RealFft::transform (double sign) noexcept
     double* wr = workRe.data();
     double* wi = workIm.data();
 
-    for (int j = 0; j < half; j += 2)
+    if (half == 2)
     {
-        const double r0 = wr[j], r1 = wr[j + 1];
-        const double i0 = wi[j], i1 = wi[j + 1];
-        wr[j] = r0 + r1;  wr[j + 1] = r0 - r1;
-        wi[j] = i0 + i1;  wi[j + 1] = i0 - i1;
+        const double r0 = wr[0], r1 = wr[1], i0 = wi[0], i1 = wi[1];
+        wr[0] = r0 + r1;  wr[1] = r0 - r1;
+        wi[0] = i0 + i1;  wi[1] = i0 - i1;
+        return sign;
     }
 
-    for (int m = 2; m < half; m *= 2)
-        for (int start = 0; start < half; start += 2 * m)
-            butterflies (wr + start, wi + start, wr + start + m, wi + start + m,
-                         stageCos.data() + (m - 1), stageSin.data() + (m - 1), sign, m);
+    firstStages (wr, wi, stageCos.data() + 1, stageSin.data() + 1, sign, half);
+    for (int m = 4; m < half; m *= 2)
+        stage (wr, wi, stageCos.data() + (m - 1), stageSin.data() + (m - 1), sign, m, half);
 
     return sign;
 }
