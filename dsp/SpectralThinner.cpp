@@ -74,6 +74,30 @@ namespace
             prefixSum[(size_t) k + 1] = prefixSum[(size_t) k] + values[(size_t) k];
     }
 
+    // Each sample goes into the delay line and the one it displaces comes out.
+    void passThroughDelay (const double* __restrict in, double* __restrict line, double* __restrict out, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            out[k] = line[k];
+            line[k] = in[k];
+        }
+    }
+
+    // Adds the overlap-add slots to the output, through the delay line when
+    // there is one, and empties the slots.
+    void drainThroughDelay (double* __restrict overlap, double* __restrict line, double* __restrict out, int n) noexcept
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            double y = overlap[k];
+            overlap[k] = 0.0;
+            if (line != nullptr)
+                std::swap (y, line[k]);
+            out[k] += y;
+        }
+    }
+
     double meanOver (const std::vector<double>& prefixSum, Range r) noexcept
     {
         return (prefixSum[(size_t) r.hi + 1] - prefixSum[(size_t) r.lo]) / (r.hi - r.lo + 1);
@@ -249,43 +273,75 @@ void SpectralThinner::rebuildCurve() noexcept
 void SpectralThinner::process (const double* const* input, double* const* output,
                                int numSamples, const ThinSettings& settings) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < numChannels; ++c)
+        std::fill_n (output[c], numSamples, 0.0);
+
+    // Between two frames every resolution only streams, so the block is cut
+    // at each hop boundary of any resolution and streamed run by run; frames
+    // then come in the same order, with the same data, as sample by sample.
+    for (int done = 0; done < numSamples;)
     {
-        for (int c = 0; c < numChannels; ++c)
-            output[c][i] = 0.0;
+        int n = numSamples - done;
+        for (const auto& res : resolutions)
+            n = std::min (n, res->hop - res->hopCounter);
+
+        for (auto& res : resolutions)
+            stream (*res, input, output, done, n);
 
         for (int r = 0; r < (int) resolutions.size(); ++r)
         {
             auto& res = *resolutions[(size_t) r];
-            const auto pos = (size_t) res.writePos;
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                auto& ch = res.channels[(size_t) c];
-                double x = input[c][i];
-                if (res.preDelay > 0)
-                    std::swap (x, ch.preLine[(size_t) res.prePos]);
-                ch.ring[pos] = x;
-
-                double y = ch.overlap[pos];
-                ch.overlap[pos] = 0.0;
-                if (res.postDelay > 0)
-                    std::swap (y, ch.postLine[(size_t) res.postPos]);
-                output[c][i] += y;
-            }
-
-            if (res.preDelay > 0 && ++res.prePos == res.preDelay)
-                res.prePos = 0;
-            if (res.postDelay > 0 && ++res.postPos == res.postDelay)
-                res.postPos = 0;
-            if (++res.writePos == res.size)
-                res.writePos = 0;
-            if (++res.hopCounter == res.hop)
+            res.hopCounter += n;
+            if (res.hopCounter == res.hop)
             {
                 res.hopCounter = 0;
                 frame (r, settings);
             }
         }
+        done += n;
+    }
+}
+
+void SpectralThinner::stream (Resolution& res, const double* const* input, double* const* output,
+                              int offset, int numSamples) noexcept
+{
+    auto advance = [] (int& position, int length, int n)
+    {
+        if (length > 0 && (position += n) == length)
+            position = 0;
+    };
+
+    for (int done = 0; done < numSamples;)
+    {
+        // A run ends where the ring or a delay line wraps around.
+        int n = std::min (numSamples - done, res.size - res.writePos);
+        if (res.preDelay > 0)
+            n = std::min (n, res.preDelay - res.prePos);
+        if (res.postDelay > 0)
+            n = std::min (n, res.postDelay - res.postPos);
+
+        for (size_t c = 0; c < res.channels.size(); ++c)
+        {
+            auto& ch = res.channels[c];
+            const double* in = input[c] + offset + done;
+            double* out = output[c] + offset + done;
+            double* ring = ch.ring.data() + res.writePos;
+            double* overlap = ch.overlap.data() + res.writePos;
+
+            // Input → pre-delay → ring; overlap → post-delay → output; the
+            // overlap slot is emptied as it is read.
+            if (res.preDelay > 0)
+                passThroughDelay (in, ch.preLine.data() + res.prePos, ring, n);
+            else
+                std::copy_n (in, n, ring);
+
+            drainThroughDelay (overlap, res.postDelay > 0 ? ch.postLine.data() + res.postPos : nullptr, out, n);
+        }
+
+        advance (res.prePos, res.preDelay, n);
+        advance (res.postPos, res.postDelay, n);
+        advance (res.writePos, res.size, n);
+        done += n;
     }
 }
 

@@ -132,6 +132,8 @@ public:
     [[nodiscard]] double getHarmonicity() const noexcept { return harmonicity; }
 
 private:
+    static void stream (Resolution& res, const double* const* input, double* const* output,
+                        int offset, int numSamples) noexcept;
     void frame (int resolutionIndex, const ThinSettings& settings) noexcept;
     void analyseHarmonics (Resolution& res) noexcept;
     void analyseContrast (Resolution& res) noexcept;
