@@ -17,8 +17,13 @@ inline double fastLog2 (double x) noexcept
     constexpr std::uint64_t exponentMask = 0x7ff0000000000000ull;
     constexpr std::uint64_t exponentOfOne = 0x3ff0000000000000ull;
 
+    // The biased exponent becomes a double exactly by placing it in the
+    // mantissa of 2^52: integer to double without a conversion instruction,
+    // so loops over this function run several lanes at a time.
+    constexpr std::uint64_t twoToThe52 = 0x4330000000000000ull;
     const auto bits = std::bit_cast<std::uint64_t> (x);
-    const auto exponent = (double) ((int) ((bits & exponentMask) >> 52) - 1023);
+    const double biased = std::bit_cast<double> (((bits & exponentMask) >> 52) | twoToThe52) - 4503599627370496.0;
+    const double exponent = biased - 1023.0;
     const double m = std::bit_cast<double> ((bits & ~exponentMask) | exponentOfOne);
 
     const double t = (m - 1.0) / (m + 1.0);

@@ -218,8 +218,15 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
 
 void SpectralThinner::applyHarmonicMask (Resolution& res) const noexcept
 {
+    // Entries well outside the band are passed over before the division;
+    // the margin of 2.5 bins keeps every entry whose bump can reach it.
+    const double lowestHz = (res.bandStart - 2.5) * res.binHz, highestHz = (res.bandEnd + 2.5) * res.binHz;
+
     for (const auto& entry : harmonicList)
     {
+        if (entry.freq < lowestHz || entry.freq > highestHz)
+            continue;
+
         const double pos = entry.freq / res.binHz;
         if (pos < res.bandStart - 3 || pos > res.bandEnd + 3)
             continue;

@@ -15,15 +15,6 @@ namespace
     constexpr double shelfQ = 0.7071752369554196;
     constexpr double highPassOmega = 119.8061151453059;
     constexpr double highPassQ = 0.5003270373238773;
-
-    // Transposed direct form II; z holds this stage's two memories.
-    inline double runBiquad (const std::array<double, 5>& c, double x, double* z) noexcept
-    {
-        const double y = c[0] * x + z[0];
-        z[0] = c[1] * x - c[3] * y + z[1];
-        z[1] = c[2] * x - c[4] * y;
-        return y;
-    }
 }
 
 void KWeighting::prepare (double sampleRate, int numChannels)
@@ -52,12 +43,6 @@ void KWeighting::reset() noexcept
 {
     for (auto& s : states)
         s = State {};
-}
-
-double KWeighting::process (double x, int channel) noexcept
-{
-    auto& z = states[(size_t) channel].z;
-    return runBiquad (highPass, runBiquad (preFilter, x, z.data()), z.data() + 2);
 }
 
 } // namespace vantrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace vantrel
@@ -21,11 +22,25 @@ public:
     void prepare (double sampleRate, int numChannels);
     void reset() noexcept;
 
-    /** One weighted sample of channel `channel`. */
-    double process (double x, int channel) noexcept;
+    /** One weighted sample of channel `channel`. Inline: it runs for every
+        sample of every channel. */
+    double process (double x, int channel) noexcept
+    {
+        auto& z = states[(std::size_t) channel].z;
+        return runBiquad (highPass, runBiquad (preFilter, x, z.data()), z.data() + 2);
+    }
 
 private:
     using Biquad = std::array<double, 5>; // b0, b1, b2, a1, a2
+
+    // Transposed direct form II; z holds this stage's two memories.
+    static double runBiquad (const Biquad& c, double x, double* z) noexcept
+    {
+        const double y = c[0] * x + z[0];
+        z[0] = c[1] * x - c[3] * y + z[1];
+        z[1] = c[2] * x - c[4] * y;
+        return y;
+    }
 
     Biquad preFilter {};
     Biquad highPass {};

@@ -1,5 +1,7 @@
 #include "RealFft.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,14 +12,7 @@ namespace vantrel
 namespace
 {
     // The hot loops are free functions over arrays that never overlap, which
-    // lets the compiler run them several lanes at a time; on processors with
-    // AVX2 a four-lane version is chosen at load time. There is no fused
-    // multiply-add in either version, so the results are the same to the bit.
-   #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-    #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-   #else
-    #define VANTREL_VECTOR_CLONES
-   #endif
+    // lets the compiler run them several lanes at a time.
 
     // One span of butterflies: q is multiplied by the twiddle c + i·sign·s
     // and the pair becomes (p + t, p − t).

@@ -1,9 +1,12 @@
 #include "SpectralThinner.h"
 
 #include "FastLog.h"
+#include "VectorClones.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace vantrel
@@ -95,6 +98,55 @@ namespace
             if (line != nullptr)
                 std::swap (y, line[k]);
             out[k] += y;
+        }
+    }
+
+    // out[i] = a[i]·b[i]: a stretch of the ring under the window.
+    VANTREL_VECTOR_CLONES
+    void multiply (const double* __restrict a, const double* __restrict b, double* __restrict out, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = a[i] * b[i];
+    }
+
+    // sum[i] += a[i]·b[i]·gain: a windowed frame added into the overlap.
+    VANTREL_VECTOR_CLONES
+    void addWindowed (const double* __restrict a, const double* __restrict b, double gain,
+                      double* __restrict sum, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            sum[i] += a[i] * b[i] * gain;
+    }
+
+    // How far each bin's power jumped above its smoothed level, as a share
+    // from 0 (up to 6 dB) to 1 (18 dB or more); bins at the floor count 0.
+    VANTREL_VECTOR_CLONES
+    void onsetStrengths (const double* __restrict power, const double* __restrict smoothPower, double floor,
+                         double* __restrict transient, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double p = power[j];
+            const double strength = std::clamp ((fastPowerDb (p / (smoothPower[j] + floor)) - onsetStartDb) / onsetRangeDb, 0.0, 1.0);
+            transient[j] = p > floor ? strength : 0.0;
+        }
+    }
+
+    // Smoothed power per bin, snapped to 0 when silent, and its level in dB.
+    VANTREL_VECTOR_CLONES
+    void smoothPowers (const double* __restrict power, double coef, double* __restrict smoothPower,
+                       double* __restrict levelDb, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double moved = smoothPower[j] + (power[j] - smoothPower[j]) * coef;
+
+            // Snap to 0 below silence by masking the bits: a select the
+            // compiler keeps in the vector lanes instead of a branch.
+            const auto keep = (std::uint64_t) 0 - (std::uint64_t) ! (moved < silentPower);
+            const double s = std::bit_cast<double> (std::bit_cast<std::uint64_t> (moved) & keep);
+            smoothPower[j] = s;
+            levelDb[j] = fastPowerDb (s + silentPower);
         }
     }
 
@@ -391,6 +443,7 @@ void SpectralThinner::frame (int resolutionIndex, const ThinSettings& settings) 
     }
 }
 
+VANTREL_VECTOR_CLONES
 void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
 {
     // The ring's oldest sample sits at writePos: the frame is its tail
@@ -403,10 +456,8 @@ void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
         const double* window = res.window.data();
         double* frame = res.frameBuffer.data();
 
-        for (int i = 0; i < tail; ++i)
-            frame[i] = ring[res.writePos + i] * window[i];
-        for (int i = tail; i < res.size; ++i)
-            frame[i] = ring[i - tail] * window[i];
+        multiply (ring + res.writePos, window, frame, tail);
+        multiply (ring, window + tail, frame + tail, res.size - tail);
 
         res.fft.forward (frame, ch.re.data(), ch.im.data());
     }
@@ -423,14 +474,8 @@ void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
 void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noexcept
 {
     const double floor = (res.size * 1e-6) * (res.size * 1e-6);
-
-    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
-    {
-        const double p = res.power[(size_t) j];
-        res.transient[(size_t) j] = p > floor
-            ? std::clamp ((fastPowerDb (p / (res.smoothPower[(size_t) j] + floor)) - onsetStartDb) / onsetRangeDb, 0.0, 1.0)
-            : 0.0;
-    }
+    const int from = res.analysisStart, count = res.analysisEnd - res.analysisStart + 1;
+    onsetStrengths (res.power.data() + from, res.smoothPower.data() + from, floor, res.transient.data() + from, count);
 
     buildPrefixSum (res.prefixSum, res.transient, res.analysisStart, res.analysisEnd);
 
@@ -443,14 +488,8 @@ void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noex
 
 void SpectralThinner::smoothLevels (Resolution& res) noexcept
 {
-    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
-    {
-        auto& s = res.smoothPower[(size_t) j];
-        s += (res.power[(size_t) j] - s) * res.smoothCoef;
-        if (s < silentPower)
-            s = 0.0;
-        res.levelDb[(size_t) j] = fastPowerDb (s + silentPower);
-    }
+    const int from = res.analysisStart, count = res.analysisEnd - res.analysisStart + 1;
+    smoothPowers (res.power.data() + from, res.smoothCoef, res.smoothPower.data() + from, res.levelDb.data() + from, count);
 }
 
 void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noexcept
@@ -486,6 +525,7 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
     }
 }
 
+VANTREL_VECTOR_CLONES
 void SpectralThinner::synthesise (Resolution& res) noexcept
 {
     for (auto& ch : res.channels)
@@ -508,10 +548,8 @@ void SpectralThinner::synthesise (Resolution& res) noexcept
         const double* frame = res.frameBuffer.data();
         const double* window = res.window.data();
 
-        for (int i = 0; i < tail; ++i)
-            overlap[res.writePos + i] += frame[i] * window[i] * overlapAddGain;
-        for (int i = tail; i < res.size; ++i)
-            overlap[i - tail] += frame[i] * window[i] * overlapAddGain;
+        addWindowed (frame, window, overlapAddGain, overlap + res.writePos, tail);
+        addWindowed (frame + tail, window + tail, overlapAddGain, overlap, res.size - tail);
     }
 }
 
