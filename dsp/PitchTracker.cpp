@@ -1,4 +1,5 @@
 #include "LiveThinner.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,30 +31,25 @@ namespace
         return s;
     }
 
-    // Two doubles side by side: each lane keeps its own running sum, so the
-    // result is the same as four scalar sums, in half the instructions.
-    using Pair = double __attribute__ ((vector_size (16)));
-
-    Pair loadPair (const double* p) noexcept
-    {
-        Pair v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
+    // Four doubles side by side: each lane keeps its own running sum, so the
+    // result is the same as four scalar sums; with AVX2 one instruction
+    // handles all four lanes, elsewhere two.
+    using Quad = double __attribute__ ((vector_size (32)));
 
     // Σ (x[j] − x[j + lag])² over the window, in four independent sums
-    // (lanes 0 and 1 of two pairs), added together at the end.
+    // (lane k takes every j ≡ k mod 4), added together at the end.
+    VANTREL_VECTOR_CLONES
     double squaredDifference (const double* x, int lag, int length) noexcept
     {
-        Pair s01 {}, s23 {};
+        Quad sums {}, a, b;
         for (int j = 0; j < length; j += 4)
         {
-            const Pair d01 = loadPair (x + j) - loadPair (x + j + lag);
-            const Pair d23 = loadPair (x + j + 2) - loadPair (x + j + 2 + lag);
-            s01 += d01 * d01;
-            s23 += d23 * d23;
+            std::memcpy (&a, x + j, sizeof (a));
+            std::memcpy (&b, x + j + lag, sizeof (b));
+            const Quad d = a - b;
+            sums += d * d;
         }
-        return (s01[0] + s01[1]) + (s23[0] + s23[1]);
+        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
     }
 }
 
