@@ -36,6 +36,32 @@ namespace
     {
         return character ? SpectralThinner::character : SpectralThinner::clean;
     }
+
+    // The reduction law's two per-bin steps, written once here and inlined
+    // into the frame's loop over the bins.
+    [[gnu::always_inline]] inline double reductionTarget (const SpectralThinner::BinFacts& bin,
+                                                          const ThinSettings& settings) noexcept
+    {
+        const auto& k = constantsFor (settings.character);
+        const double drive = settings.amount * bin.curveValue;
+
+        const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
+        const double contrast = std::min (k.contrastLimit, k.contrastScale * bin.contrastExcess);
+        const double body = settings.body * k.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
+        const double harmonics = settings.harmonics * k.harmonicDb * bin.harmonicMask;
+
+        const double sum = (body + harmonics + contrast + valley) * drive;
+        return (1.0 - k.onsetGuard * bin.transientHold) * std::min (sum, drive * k.maxDb);
+    }
+
+    [[gnu::always_inline]] inline double reductionStep (double current, double target, double transientHold,
+                                                        double attackCoef, double releaseCoef) noexcept
+    {
+        const double coefficient = target > current ? attackCoef
+                                                    : (1.0 - releaseCoef) * transientHold + releaseCoef;
+        const double next = current + (target - current) * coefficient;
+        return next < snapReductionDb ? 0.0 : next;
+    }
 }
 
 double SpectralThinner::bodyWeightAt (double freq) noexcept
@@ -101,25 +127,13 @@ void SpectralThinner::analyseContrast (Resolution& res) noexcept
 
 double SpectralThinner::targetReductionDb (const BinFacts& bin, const ThinSettings& settings) noexcept
 {
-    const auto& k = constantsFor (settings.character);
-    const double drive = settings.amount * bin.curveValue;
-
-    const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
-    const double contrast = std::min (k.contrastLimit, k.contrastScale * bin.contrastExcess);
-    const double body = settings.body * k.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
-    const double harmonics = settings.harmonics * k.harmonicDb * bin.harmonicMask;
-
-    const double sum = (body + harmonics + contrast + valley) * drive;
-    return (1.0 - k.onsetGuard * bin.transientHold) * std::min (sum, drive * k.maxDb);
+    return reductionTarget (bin, settings);
 }
 
 double SpectralThinner::smoothReductionDb (double current, double target, double transientHold,
                                            double attackCoef, double releaseCoef) noexcept
 {
-    const double coefficient = target > current ? attackCoef
-                                                : (1.0 - releaseCoef) * transientHold + releaseCoef;
-    const double next = current + (target - current) * coefficient;
-    return next < snapReductionDb ? 0.0 : next;
+    return reductionStep (current, target, transientHold, attackCoef, releaseCoef);
 }
 
 bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& settings) const noexcept
@@ -134,8 +148,8 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
         const BinFacts bin { res.curveValue[jj], res.envelopeDb[jj], res.levelDb[jj], excess,
                              res.bodyWeight[jj], bodyEmphasis, res.harmonicMask[jj], res.transientHold[jj] };
 
-        res.reductionDb[jj] = smoothReductionDb (res.reductionDb[jj], targetReductionDb (bin, settings),
-                                                 res.transientHold[jj], res.attackCoef, res.releaseCoef);
+        res.reductionDb[jj] = reductionStep (res.reductionDb[jj], reductionTarget (bin, settings),
+                                             res.transientHold[jj], res.attackCoef, res.releaseCoef);
     }
 
     const double maxDb = constantsFor (settings.character).maxDb;
