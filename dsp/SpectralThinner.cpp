@@ -495,8 +495,12 @@ void SpectralThinner::smoothLevels (Resolution& res) noexcept
 void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noexcept
 {
     // Sliding maximum with a monotonic queue of bin indices: both ends of the
-    // neighbourhood only ever move up as j does.
-    auto* queue = res.dequeScratch.data();
+    // neighbourhood only ever move up as j does. Each queued level is kept
+    // beside its index (in the prefix-sum buffer, free until the sums below)
+    // so the comparisons read it directly.
+    int* queue = res.dequeScratch.data();
+    double* queuedLevel = res.prefixSum.data();
+    const double* level = res.levelDb.data();
     int front = 0, back = 0;
     int nextToPush = res.analysisStart;
 
@@ -506,14 +510,17 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
 
         for (; nextToPush <= range.hi; ++nextToPush)
         {
-            while (back > front && res.levelDb[(size_t) queue[back - 1]] <= res.levelDb[(size_t) nextToPush])
+            const double incoming = level[nextToPush];
+            while (back > front && queuedLevel[back - 1] <= incoming)
                 --back;
-            queue[back++] = nextToPush;
+            queue[back] = nextToPush;
+            queuedLevel[back] = incoming;
+            ++back;
         }
         while (queue[front] < range.lo)
             ++front;
 
-        res.peakDb[(size_t) j] = res.levelDb[(size_t) queue[front]];
+        res.peakDb[(size_t) j] = queuedLevel[front];
     }
 
     buildPrefixSum (res.prefixSum, res.peakDb, res.analysisStart, res.analysisEnd);
