@@ -43,6 +43,54 @@ namespace
             butterflies (re + start, im + start, re + start + m, im + start + m, cosTable, sinTable, sign, m);
     }
 
+    // Two stages at once, spans m and 2m, over blocks of 4m: the entries a,
+    // b, c, d at offset i of the block's quarters go through span m's
+    // butterflies (a, b) and (c, d), then span 2m's (a, c) and (b, d), in
+    // registers. The arithmetic is that of two single stages, to the bit;
+    // the data crosses the memory once instead of twice.
+    inline void butterflyQuads (double* __restrict ar, double* __restrict ai, double* __restrict br, double* __restrict bi,
+                                double* __restrict cr, double* __restrict ci, double* __restrict dr, double* __restrict di,
+                                const double* __restrict cosM, const double* __restrict sinM,
+                                const double* __restrict cos2M, const double* __restrict sin2M,
+                                double sign, int m) noexcept
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            const double c1 = cosM[i], s1 = sign * sinM[i];
+            const double t1Re = br[i] * c1 - s1 * bi[i], t1Im = s1 * br[i] + c1 * bi[i];
+            const double aRe = ar[i] + t1Re, aIm = ai[i] + t1Im;
+            const double bRe = ar[i] - t1Re, bIm = ai[i] - t1Im;
+
+            const double t2Re = dr[i] * c1 - s1 * di[i], t2Im = s1 * dr[i] + c1 * di[i];
+            const double cRe = cr[i] + t2Re, cIm = ci[i] + t2Im;
+            const double dRe = cr[i] - t2Re, dIm = ci[i] - t2Im;
+
+            const double c2 = cos2M[i], s2 = sign * sin2M[i];
+            const double t3Re = cRe * c2 - s2 * cIm, t3Im = s2 * cRe + c2 * cIm;
+            ar[i] = aRe + t3Re;  ai[i] = aIm + t3Im;
+            cr[i] = aRe - t3Re;  ci[i] = aIm - t3Im;
+
+            const double c3 = cos2M[i + m], s3 = sign * sin2M[i + m];
+            const double t4Re = dRe * c3 - s3 * dIm, t4Im = s3 * dRe + c3 * dIm;
+            br[i] = bRe + t4Re;  bi[i] = bIm + t4Im;
+            dr[i] = bRe - t4Re;  di[i] = bIm - t4Im;
+        }
+    }
+
+    VANTREL_VECTOR_CLONES
+    void stagePair (double* re, double* im, const double* cosTable, const double* sinTable,
+                    double sign, int m, int n) noexcept
+    {
+        for (int start = 0; start < n; start += 4 * m)
+        {
+            double* r = re + start;
+            double* j = im + start;
+            butterflyQuads (r, j, r + m, j + m, r + 2 * m, j + 2 * m, r + 3 * m, j + 3 * m,
+                            cosTable + (m - 1), sinTable + (m - 1), cosTable + (2 * m - 1), sinTable + (2 * m - 1),
+                            sign, m);
+        }
+    }
+
     // The first two stages (spans 1 and 2) over blocks of four, with the same
     // arithmetic as the general stage; span 2's twiddles come from the table.
     void firstStages (double* re, double* im, const double* cosTable, const double* sinTable,
@@ -218,7 +266,11 @@ double RealFft::transform (double sign) noexcept
     }
 
     firstStages (wr, wi, stageCos.data() + 1, stageSin.data() + 1, sign, half);
-    for (int m = 4; m < half; m *= 2)
+
+    int m = 4;
+    for (; 2 * m < half; m *= 4)
+        stagePair (wr, wi, stageCos.data(), stageSin.data(), sign, m, half);
+    if (m < half)
         stage (wr, wi, stageCos.data() + (m - 1), stageSin.data() + (m - 1), sign, m, half);
 
     return sign;
