@@ -65,6 +65,26 @@ namespace
         return x;
     }
 
+    // Left and right side by side: each lane runs exactly the scalar
+    // arithmetic of its channel, so both channels' cascades run at once with
+    // the same results.
+    using Pair = double __attribute__ ((vector_size (16)));
+
+    inline Pair cascade (const LiveThinner::BellCoef* bells, int count, Pair x, Pair* state) noexcept
+    {
+        for (int b = 0; b < count; ++b, state += 2)
+        {
+            const auto& k = bells[b];
+            const Pair t = x - state[1];
+            const Pair band = k.a1 * state[0] + k.a2 * t;
+            const Pair low = state[1] + k.a2 * state[0] + k.a3 * t;
+            state[0] = 2.0 * band - state[0];
+            state[1] = 2.0 * low - state[1];
+            x += k.m * band;
+        }
+        return x;
+    }
+
     LiveThinner::BellCoef makeBell (double q, double freq, double sampleRate)
     {
         LiveThinner::BellCoef bell;
@@ -185,6 +205,52 @@ void LiveThinner::reset() noexcept
 void LiveThinner::process (const double* const* input, double* const* output,
                            int numSamples, const ThinSettings& settings) noexcept
 {
+    if (numChannels != 2)
+    {
+        processSamples (input, numSamples, settings, [&] (int i)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                double* state = channelStates[(size_t) c].s.data();
+                const double x = input[c][i];
+                double y = cascade (bandBells.data(), numBands, x, state);
+                y = cascade (&bodyBell, 1, y, state + 2 * numBands);
+                y = cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
+                output[c][i] = x - y;
+            }
+        });
+        return;
+    }
+
+    // Stereo: the two channels' states side by side for this block.
+    auto& left = channelStates[0].s;
+    auto& right = channelStates[1].s;
+    std::array<Pair, 2 * numBells> state;
+    for (size_t k = 0; k < state.size(); ++k)
+        state[k] = Pair { left[k], right[k] };
+
+    processSamples (input, numSamples, settings, [&] (int i)
+    {
+        const Pair x { input[0][i], input[1][i] };
+        Pair y = cascade (bandBells.data(), numBands, x, state.data());
+        y = cascade (&bodyBell, 1, y, state.data() + 2 * numBands);
+        y = cascade (harmonicBells.data(), numHarmonicBells, y, state.data() + 2 * (numBands + 1));
+        const Pair removed = x - y;
+        output[0][i] = removed[0];
+        output[1][i] = removed[1];
+    });
+
+    for (size_t k = 0; k < state.size(); ++k)
+    {
+        left[k] = state[k][0];
+        right[k] = state[k][1];
+    }
+}
+
+template <typename FilterSample>
+void LiveThinner::processSamples (const double* const* input, int numSamples, const ThinSettings& settings,
+                                  FilterSample&& filterSample) noexcept
+{
     constexpr double fullVoicing = 0.1, noVoicing = 0.3;
 
     for (int i = 0; i < numSamples; ++i)
@@ -216,15 +282,7 @@ void LiveThinner::process (const double* const* input, double* const* output,
                 : 0.0;
         }
 
-        for (int c = 0; c < numChannels; ++c)
-        {
-            double* state = channelStates[(size_t) c].s.data();
-            const double x = input[c][i];
-            double y = cascade (bandBells.data(), numBands, x, state);
-            y = cascade (&bodyBell, 1, y, state + 2 * numBands);
-            y = cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
-            output[c][i] = x - y;
-        }
+        filterSample (i);
     }
 }
 

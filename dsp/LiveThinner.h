@@ -122,6 +122,12 @@ public:
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
 
 private:
+    /** Everything per sample but the filtering of the channels, which
+        `filterSample` (i) does. */
+    template <typename FilterSample>
+    void processSamples (const double* const* input, int numSamples, const ThinSettings& settings,
+                         FilterSample&& filterSample) noexcept;
+
     double sampleRate = 48000.0;
     int numChannels = 2;
     int controlCounter = 0;

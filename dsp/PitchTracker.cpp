@@ -36,20 +36,28 @@ namespace
     // handles all four lanes, elsewhere two.
     using Quad = double __attribute__ ((vector_size (32)));
 
-    // Σ (x[j] − x[j + lag])² over the window, in four independent sums
-    // (lane k takes every j ≡ k mod 4), added together at the end.
+    constexpr int lagsAtOnce = 4;
+
+    // Σ (x[j] − x[j + lag])² over the window for `lagsAtOnce` consecutive
+    // lags from `firstLag`, each in four independent sums (lane k takes every
+    // j ≡ k mod 4) added together at the end. The lags run side by side so
+    // their sums do not wait on each other, and x[j] is read once for all.
     VANTREL_VECTOR_CLONES
-    double squaredDifference (const double* x, int lag, int length) noexcept
+    void squaredDifferences (const double* x, int firstLag, int length, double* result) noexcept
     {
-        Quad sums {}, a, b;
+        Quad sums[lagsAtOnce] {}, a, b;
         for (int j = 0; j < length; j += 4)
         {
             std::memcpy (&a, x + j, sizeof (a));
-            std::memcpy (&b, x + j + lag, sizeof (b));
-            const Quad d = a - b;
-            sums += d * d;
+            for (int k = 0; k < lagsAtOnce; ++k)
+            {
+                std::memcpy (&b, x + j + firstLag + k, sizeof (b));
+                const Quad d = a - b;
+                sums[k] += d * d;
+            }
         }
-        return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+        for (int k = 0; k < lagsAtOnce; ++k)
+            result[k] = (sums[k][0] + sums[k][1]) + (sums[k][2] + sums[k][3]);
     }
 }
 
@@ -118,11 +126,18 @@ void LiveThinner::PitchTracker::estimate() noexcept
     // Cumulative-mean-normalised difference: d(τ)·τ / Σ d(1..τ).
     difference[0] = 1.0;
     double cumulative = 0.0;
-    for (int lag = 1; lag <= maxLag; ++lag)
+    double d[lagsAtOnce];
+    for (int first = 1; first <= maxLag; first += lagsAtOnce)
     {
-        const double d = squaredDifference (buffer.data(), lag, windowSize);
-        cumulative += d;
-        difference[(size_t) lag] = cumulative > 0.0 ? d * lag / cumulative : 1.0;
+        // The last group ends at maxLag, the longest lag the buffer holds;
+        // lags it shares with the group before come out the same again.
+        const int start = std::min (first, maxLag - lagsAtOnce + 1);
+        squaredDifferences (buffer.data(), start, windowSize, d);
+        for (int lag = first; lag < start + lagsAtOnce; ++lag)
+        {
+            cumulative += d[lag - start];
+            difference[(size_t) lag] = cumulative > 0.0 ? d[lag - start] * lag / cumulative : 1.0;
+        }
     }
 
     // The first dip below the threshold, walked down to its minimum; failing
