@@ -53,31 +53,23 @@ namespace
         return std::pow (std::min ((bell + 1) / 5.0, 1.0), 0.7);
     }
 
-    // Runs x through `count` bells in series, each with its two states; the
-    // signal stays in a register from bell to bell.
-    inline double cascade (const LiveThinner::BellCoef* bells, int count, double x, double* state) noexcept
-    {
-        for (int b = 0; b < count; ++b, state += 2)
-        {
-            double low;
-            x += bells[b].m * bells[b].step (x, state, low);
-        }
-        return x;
-    }
-
     // Left and right side by side: each lane runs exactly the scalar
     // arithmetic of its channel, so both channels' cascades run at once with
     // the same results.
     using Pair = double __attribute__ ((vector_size (16)));
 
-    inline Pair cascade (const LiveThinner::BellCoef* bells, int count, Pair x, Pair* state) noexcept
+    // Runs x (one sample, or a pair of them) through `count` bells in series,
+    // each with its two states, as BellCoef::step does; the signal stays in
+    // a register from bell to bell.
+    template <typename Sample>
+    inline Sample cascade (const LiveThinner::BellCoef* bells, int count, Sample x, Sample* state) noexcept
     {
         for (int b = 0; b < count; ++b, state += 2)
         {
             const auto& k = bells[b];
-            const Pair t = x - state[1];
-            const Pair band = k.a1 * state[0] + k.a2 * t;
-            const Pair low = state[1] + k.a2 * state[0] + k.a3 * t;
+            const Sample t = x - state[1];
+            const Sample band = k.a1 * state[0] + k.a2 * t;
+            const Sample low = state[1] + k.a2 * state[0] + k.a3 * t;
             state[0] = 2.0 * band - state[0];
             state[1] = 2.0 * low - state[1];
             x += k.m * band;
@@ -202,49 +194,12 @@ void LiveThinner::reset() noexcept
 }
 
 //==============================================================================
-void LiveThinner::process (const double* const* input, double* const* output,
-                           int numSamples, const ThinSettings& settings) noexcept
+template <typename Sample>
+Sample LiveThinner::filter (Sample x, Sample* state) const noexcept
 {
-    if (numChannels != 2)
-    {
-        processSamples (input, numSamples, settings, [&] (int i)
-        {
-            for (int c = 0; c < numChannels; ++c)
-            {
-                double* state = channelStates[(size_t) c].s.data();
-                const double x = input[c][i];
-                double y = cascade (bandBells.data(), numBands, x, state);
-                y = cascade (&bodyBell, 1, y, state + 2 * numBands);
-                y = cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
-                output[c][i] = x - y;
-            }
-        });
-        return;
-    }
-
-    // Stereo: the two channels' states side by side for this block.
-    auto& left = channelStates[0].s;
-    auto& right = channelStates[1].s;
-    std::array<Pair, 2 * numBells> state;
-    for (size_t k = 0; k < state.size(); ++k)
-        state[k] = Pair { left[k], right[k] };
-
-    processSamples (input, numSamples, settings, [&] (int i)
-    {
-        const Pair x { input[0][i], input[1][i] };
-        Pair y = cascade (bandBells.data(), numBands, x, state.data());
-        y = cascade (&bodyBell, 1, y, state.data() + 2 * numBands);
-        y = cascade (harmonicBells.data(), numHarmonicBells, y, state.data() + 2 * (numBands + 1));
-        const Pair removed = x - y;
-        output[0][i] = removed[0];
-        output[1][i] = removed[1];
-    });
-
-    for (size_t k = 0; k < state.size(); ++k)
-    {
-        left[k] = state[k][0];
-        right[k] = state[k][1];
-    }
+    Sample y = cascade (bandBells.data(), numBands, x, state);
+    y = cascade (&bodyBell, 1, y, state + 2 * numBands);
+    return cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
 }
 
 template <typename FilterSample>
@@ -283,6 +238,41 @@ void LiveThinner::processSamples (const double* const* input, int numSamples, co
         }
 
         filterSample (i);
+    }
+}
+
+void LiveThinner::process (const double* const* input, double* const* output,
+                           int numSamples, const ThinSettings& settings) noexcept
+{
+    if (numChannels != 2)
+    {
+        processSamples (input, numSamples, settings, [&] (int i)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                output[c][i] = input[c][i] - filter (input[c][i], channelStates[(size_t) c].s.data());
+        });
+        return;
+    }
+
+    // Stereo: the two channels' states side by side for this block.
+    auto& left = channelStates[0].s;
+    auto& right = channelStates[1].s;
+    std::array<Pair, 2 * numBells> state;
+    for (size_t k = 0; k < state.size(); ++k)
+        state[k] = Pair { left[k], right[k] };
+
+    processSamples (input, numSamples, settings, [&] (int i)
+    {
+        const Pair x { input[0][i], input[1][i] };
+        const Pair removed = x - filter (x, state.data());
+        output[0][i] = removed[0];
+        output[1][i] = removed[1];
+    });
+
+    for (size_t k = 0; k < state.size(); ++k)
+    {
+        left[k] = state[k][0];
+        right[k] = state[k][1];
     }
 }
 

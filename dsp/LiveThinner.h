@@ -124,6 +124,11 @@ public:
 private:
     /** Everything per sample but the filtering of the channels, which
         `filterSample` (i) does. */
+    /** One sample (or a pair, one per lane) through the band bells, the
+        body bell and the harmonic bells, with the states in that order. */
+    template <typename Sample>
+    Sample filter (Sample x, Sample* state) const noexcept;
+
     template <typename FilterSample>
     void processSamples (const double* const* input, int numSamples, const ThinSettings& settings,
                          FilterSample&& filterSample) noexcept;
