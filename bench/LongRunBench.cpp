@@ -6,7 +6,9 @@
 //
 // The cost of a minute is the median time of its blocks: on a shared machine
 // a whole minute's total picks up whatever else ran meanwhile, while the
-// median block is what the engine itself costs.
+// median block is what the engine itself costs. Ten minutes at each end are
+// compared (after a first minute of warming up), the same music and
+// automation at both ends, so a slow drift of the machine weighs less.
 
 #include "dsp/Engine.h"
 #include "tests/common/FlushDenormals.h"
@@ -26,6 +28,7 @@ namespace
     constexpr int block = 512;
     constexpr int minute = 60 * (int) rate;
     constexpr int minutes = 60;
+    constexpr int minutesCompared = 10;
 
     /** Endless programme: a bass and two voices changing note every two
         seconds, a little noise, and a softly clipped pulse. The notes repeat
@@ -125,14 +128,14 @@ namespace
                     highestGain = std::max (highestGain, engine.getAutoGainFactor());
                 }
                 const double spent = median (blockTimes) * (double) blockTimes.size();
-                if (m == 1)
-                    firstMinute = spent;   // minute 2: the same settings as the last
-                if (m == minutes - 1)
-                    lastMinute = spent;
+                if (m >= 1 && m <= minutesCompared)
+                    firstMinute += spent / minutesCompared;
+                if (m >= minutes - minutesCompared)
+                    lastMinute += spent / minutesCompared;
             }
 
-            state.counters["first_minute_s"] = firstMinute;
-            state.counters["last_minute_s"] = lastMinute;
+            state.counters["first_minutes_s"] = firstMinute;
+            state.counters["last_minutes_s"] = lastMinute;
             state.counters["last_over_first"] = lastMinute / firstMinute;
             state.counters["auto_gain_min"] = lowestGain;
             state.counters["auto_gain_max"] = highestGain;
