@@ -69,6 +69,16 @@ namespace
         return { std::max (j - w, res.analysisStart), std::min (j + w, res.analysisEnd) };
     }
 
+    // The highest bin that the neighbourhood of a bin in the band reaches.
+    // Onsets and envelope are only read over the band's neighbourhoods, so
+    // they are computed up to here; levels and powers, which the harmonic
+    // and contrast analyses read, still cover the whole analysis range.
+    int bandReach (const SpectralThinner::Resolution& res, bool characterWidths) noexcept
+    {
+        return res.bandEnd < res.bandStart ? res.analysisStart - 1
+                                           : neighbourhood (res, res.bandEnd, characterWidths).hi;
+    }
+
     // prefixSum[k] − prefixSum[start] is the sum of values over start..k−1.
     void buildPrefixSum (std::vector<double>& prefixSum, const std::vector<double>& values, int start, int end) noexcept
     {
@@ -474,10 +484,10 @@ void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
 void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noexcept
 {
     const double floor = (res.size * 1e-6) * (res.size * 1e-6);
-    const int from = res.analysisStart, count = res.analysisEnd - res.analysisStart + 1;
-    onsetStrengths (res.power.data() + from, res.smoothPower.data() + from, floor, res.transient.data() + from, count);
+    const int from = res.analysisStart, reach = bandReach (res, characterWidths);
+    onsetStrengths (res.power.data() + from, res.smoothPower.data() + from, floor, res.transient.data() + from, reach - from + 1);
 
-    buildPrefixSum (res.prefixSum, res.transient, res.analysisStart, res.analysisEnd);
+    buildPrefixSum (res.prefixSum, res.transient, res.analysisStart, reach);
 
     for (int j = res.bandStart; j <= res.bandEnd; ++j)
     {
@@ -503,8 +513,9 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
     const double* level = res.levelDb.data();
     int front = 0, back = 0;
     int nextToPush = res.analysisStart;
+    const int reach = bandReach (res, characterWidths);
 
-    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
+    for (int j = res.analysisStart; j <= reach; ++j)
     {
         const auto range = neighbourhood (res, j, characterWidths);
 
@@ -523,7 +534,7 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
         res.peakDb[(size_t) j] = queuedLevel[front];
     }
 
-    buildPrefixSum (res.prefixSum, res.peakDb, res.analysisStart, res.analysisEnd);
+    buildPrefixSum (res.prefixSum, res.peakDb, res.analysisStart, reach);
 
     for (int j = res.bandStart; j <= res.bandEnd; ++j)
     {
