@@ -53,6 +53,34 @@ namespace
         return std::pow (std::min ((bell + 1) / 5.0, 1.0), 0.7);
     }
 
+    // Values the control step reads that never change, worked out once when
+    // the library loads rather than every 16 samples.
+    template <size_t count, typename Value>
+    std::array<double, count> tableOf (Value value)
+    {
+        std::array<double, count> table {};
+        for (size_t i = 0; i < count; ++i)
+            table[i] = value ((int) i);
+        return table;
+    }
+
+    const auto overtoneWeights = tableOf<LiveThinner::numHarmonicBells> (overtoneWeight);
+
+    // Each band's level is tilted by 3 dB per octave around 1 kHz.
+    const auto bandTiltDb = tableOf<LiveThinner::numBands> ([] (int b)
+    {
+        return 3.0 * std::log2 (logSpaced (b, LiveThinner::numBands, lowestBandHz, bandSpan) / 1000.0);
+    });
+
+    // A bell that is flat stays flat at 0 dB: setGain would compute the same
+    // coefficients again, so the power function is not run (unless the
+    // bell's frequency has just moved, which changes them).
+    void setGainUnlessFlat (LiveThinner::BellCoef& bell, double gainDb, bool frequencyMoved = false) noexcept
+    {
+        if (gainDb != 0.0 || bell.m != 0.0 || frequencyMoved)
+            bell.setGain (gainDb);
+    }
+
     // Left and right side by side: each lane runs exactly the scalar
     // arithmetic of its channel, so both channels' cascades run at once with
     // the same results.
@@ -294,7 +322,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        level[b] = 10.0 * std::log10 (bandMeanSquare[b] + 1e-20) + 3.0 * std::log2 (bandFreq[b] / 1000.0);
+        level[b] = 10.0 * std::log10 (bandMeanSquare[b] + 1e-20) + bandTiltDb[b];
         crest[b] = 20.0 * std::log10 ((bandPeak[b] + 1e-10) / (std::sqrt (bandMeanSquare[b]) + 1e-10));
         total += bandMeanSquare[b];
         if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
@@ -320,7 +348,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         }
 
         smoothTowards (bandReduction[bb], std::min (intensity * k.maxDb, d));
-        bandBells[bb].setGain (-bandBellShare * bandReduction[bb]);
+        setGainUnlessFlat (bandBells[bb], -bandBellShare * bandReduction[bb]);
     }
 
     double bodyTarget = 0.0;
@@ -331,7 +359,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         bodyTarget = std::min (intensity * k.maxDb, share * settings.body * intensity * k.bodyDb);
     }
     smoothTowards (bodyReduction, bodyTarget);
-    bodyBell.setGain (-bodyReduction);
+    setGainUnlessFlat (bodyBell, -bodyReduction);
 
     smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? 0.02 : 0.08);
     if (rawPitch > 0.0)
@@ -342,16 +370,17 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         const auto ii = (size_t) i;
         const double harmonicHz = (i + 2) * smoothedPitch;
         double target = 0.0;
+        const bool following = smoothedPitch > 0.0 && harmonicHz < highestHarmonicShare * sampleRate && smoothedVoicing > 0.01;
 
-        if (smoothedPitch > 0.0 && harmonicHz < highestHarmonicShare * sampleRate && smoothedVoicing > 0.01)
+        if (following)
         {
             const double c = settings.amount * effectiveAt (harmonicHz);
-            target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneWeight (i) * smoothedVoicing);
+            target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneWeights[ii] * smoothedVoicing);
             harmonicBells[ii].setFrequency (harmonicHz, sampleRate);
         }
 
         smoothTowards (harmonicReduction[ii], target);
-        harmonicBells[ii].setGain (-harmonicReduction[ii]);
+        setGainUnlessFlat (harmonicBells[ii], -harmonicReduction[ii], following);
     }
 }
 
