@@ -87,20 +87,15 @@ namespace
     using Pair = double __attribute__ ((vector_size (16)));
 
     // Runs x (one sample, or a pair of them) through `count` bells in series,
-    // each with its two states, as BellCoef::step does; the signal stays in
-    // a register from bell to bell.
+    // each with its two states; the signal stays in a register from bell to
+    // bell.
     template <typename Sample>
     inline Sample cascade (const LiveThinner::BellCoef* bells, int count, Sample x, Sample* state) noexcept
     {
         for (int b = 0; b < count; ++b, state += 2)
         {
-            const auto& k = bells[b];
-            const Sample t = x - state[1];
-            const Sample band = k.a1 * state[0] + k.a2 * t;
-            const Sample low = state[1] + k.a2 * state[0] + k.a3 * t;
-            state[0] = 2.0 * band - state[0];
-            state[1] = 2.0 * low - state[1];
-            x += k.m * band;
+            Sample low;
+            x += bells[b].m * bells[b].step (x, state, low);
         }
         return x;
     }

@@ -42,11 +42,13 @@ public:
         void setGain (double gainDb) noexcept;
 
         /** One step of the section with states s[0], s[1]; returns the band
-            output and leaves the low-pass output in `low`. */
-        double step (double x, double* s, double& low) const noexcept
+            output and leaves the low-pass output in `low`. `Sample` is a
+            double, or a vector of doubles that runs one section per lane. */
+        template <typename Sample>
+        Sample step (Sample x, Sample* s, Sample& low) const noexcept
         {
-            const double t = x - s[1];
-            const double band = a1 * s[0] + a2 * t;
+            const Sample t = x - s[1];
+            const Sample band = a1 * s[0] + a2 * t;
             low = s[1] + a2 * s[0] + a3 * t;
             s[0] = 2.0 * band - s[0];
             s[1] = 2.0 * low - s[1];
@@ -122,13 +124,13 @@ public:
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
 
 private:
-    /** Everything per sample but the filtering of the channels, which
-        `filterSample` (i) does. */
     /** One sample (or a pair, one per lane) through the band bells, the
         body bell and the harmonic bells, with the states in that order. */
     template <typename Sample>
     Sample filter (Sample x, Sample* state) const noexcept;
 
+    /** Everything per sample but the filtering of the channels, which
+        `filterSample` (i) does. */
     template <typename FilterSample>
     void processSamples (const double* const* input, int numSamples, const ThinSettings& settings,
                          FilterSample&& filterSample) noexcept;
