@@ -218,9 +218,9 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
 
 void SpectralThinner::applyHarmonicMask (Resolution& res) const noexcept
 {
-    // Entries well outside the band are passed over before the division;
-    // the margin of 2.5 bins keeps every entry whose bump can reach it.
-    const double lowestHz = (res.bandStart - 2.5) * res.binHz, highestHz = (res.bandEnd + 2.5) * res.binHz;
+    // Entries more than three bins outside the band are passed over before
+    // the division; a bump reaches only 1.75 bins, so none of them counts.
+    const double lowestHz = (res.bandStart - 3) * res.binHz, highestHz = (res.bandEnd + 3) * res.binHz;
 
     for (const auto& entry : harmonicList)
     {
@@ -228,9 +228,6 @@ void SpectralThinner::applyHarmonicMask (Resolution& res) const noexcept
             continue;
 
         const double pos = entry.freq / res.binHz;
-        if (pos < res.bandStart - 3 || pos > res.bandEnd + 3)
-            continue;
-
         const int from = std::max ((int) std::ceil (pos - maskHalfWidthBins), res.bandStart);
         const int to = std::min ((int) std::floor (pos + maskHalfWidthBins), res.bandEnd);
         for (int j = from; j <= to; ++j)
