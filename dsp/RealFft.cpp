@@ -14,6 +14,13 @@ namespace
     // The hot loops are free functions over arrays that never overlap, which
     // lets the compiler run them several lanes at a time.
 
+    // (re + i·im)·(c + i·s): a value turned by a twiddle.
+    inline void rotate (double re, double im, double c, double s, double& outRe, double& outIm) noexcept
+    {
+        outRe = re * c - s * im;
+        outIm = s * re + c * im;
+    }
+
     // One span of butterflies: q is multiplied by the twiddle c + i·sign·s
     // and the pair becomes (p + t, p − t).
     inline void butterflies (double* __restrict pr, double* __restrict pi,
@@ -23,9 +30,8 @@ namespace
     {
         for (int i = 0; i < count; ++i)
         {
-            const double c = cosTable[i], s = sign * sinTable[i];
-            const double tRe = qr[i] * c - s * qi[i];
-            const double tIm = s * qr[i] + c * qi[i];
+            double tRe, tIm;
+            rotate (qr[i], qi[i], cosTable[i], sign * sinTable[i], tRe, tIm);
             qr[i] = pr[i] - tRe;
             qi[i] = pi[i] - tIm;
             pr[i] += tRe;
@@ -57,21 +63,20 @@ namespace
         for (int i = 0; i < m; ++i)
         {
             const double c1 = cosM[i], s1 = sign * sinM[i];
-            const double t1Re = br[i] * c1 - s1 * bi[i], t1Im = s1 * br[i] + c1 * bi[i];
+            double t1Re, t1Im, t2Re, t2Im, t3Re, t3Im, t4Re, t4Im;
+            rotate (br[i], bi[i], c1, s1, t1Re, t1Im);
             const double aRe = ar[i] + t1Re, aIm = ai[i] + t1Im;
             const double bRe = ar[i] - t1Re, bIm = ai[i] - t1Im;
 
-            const double t2Re = dr[i] * c1 - s1 * di[i], t2Im = s1 * dr[i] + c1 * di[i];
+            rotate (dr[i], di[i], c1, s1, t2Re, t2Im);
             const double cRe = cr[i] + t2Re, cIm = ci[i] + t2Im;
             const double dRe = cr[i] - t2Re, dIm = ci[i] - t2Im;
 
-            const double c2 = cos2M[i], s2 = sign * sin2M[i];
-            const double t3Re = cRe * c2 - s2 * cIm, t3Im = s2 * cRe + c2 * cIm;
+            rotate (cRe, cIm, cos2M[i], sign * sin2M[i], t3Re, t3Im);
             ar[i] = aRe + t3Re;  ai[i] = aIm + t3Im;
             cr[i] = aRe - t3Re;  ci[i] = aIm - t3Im;
 
-            const double c3 = cos2M[i + m], s3 = sign * sin2M[i + m];
-            const double t4Re = dRe * c3 - s3 * dIm, t4Im = s3 * dRe + c3 * dIm;
+            rotate (dRe, dIm, cos2M[i + m], sign * sin2M[i + m], t4Re, t4Im);
             br[i] = bRe + t4Re;  bi[i] = bIm + t4Im;
             dr[i] = bRe - t4Re;  di[i] = bIm - t4Im;
         }
@@ -106,9 +111,9 @@ namespace
 
             // Span 2, entry 0: twiddle 1 + 0i, still computed as the general
             // butterfly does so the result matches it to the bit.
-            const double c0 = cosTable[0], s0 = sign * sinTable[0];
-            const double t0Re = r2 * c0 - s0 * i2, t0Im = s0 * r2 + c0 * i2;
-            const double t1Re = r3 * c1 - s1 * i3, t1Im = s1 * r3 + c1 * i3;
+            double t0Re, t0Im, t1Re, t1Im;
+            rotate (r2, i2, cosTable[0], sign * sinTable[0], t0Re, t0Im);
+            rotate (r3, i3, c1, s1, t1Re, t1Im);
             re[j] = r0 + t0Re;      im[j] = i0 + t0Im;
             re[j + 2] = r0 - t0Re;  im[j + 2] = i0 - t0Im;
             re[j + 1] = r1 + t1Re;  im[j + 1] = i1 + t1Im;
