@@ -1,4 +1,5 @@
 #include "LiveThinner.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,10 @@ namespace
 
     const auto overtoneWeights = tableOf<LiveThinner::numHarmonicBells> (overtoneWeight);
 
+    // ln n for the harmonics the bells follow (n = bell + 2): a harmonic's
+    // place on the applied curve is the pitch's place plus this.
+    const auto harmonicLogs = tableOf<LiveThinner::numHarmonicBells> ([] (int bell) { return std::log (bell + 2.0); });
+
     // Each band's level is tilted by 3 dB per octave around 1 kHz.
     const auto bandTiltDb = tableOf<LiveThinner::numBands> ([] (int b)
     {
@@ -100,6 +105,60 @@ namespace
         return x;
     }
 
+    using Quad = double __attribute__ ((vector_size (32)));
+    constexpr int bankVectors = (LiveThinner::numBands + 3) / 4;
+    using BandValues = std::array<double, LiveThinner::numBands>;
+
+    /** The ten analysis band-passes with their peak and mean-square
+        followers, four bands to a vector (two lanes spare). Each lane does
+        exactly the arithmetic of its band. */
+    struct AnalysisLanes
+    {
+        std::array<Quad, bankVectors> a1 {}, a2 {}, a3 {}, q {}, s0 {}, s1 {};
+        std::array<Quad, bankVectors> peak {}, meanSquare {}, peakDecay {}, meanSquareCoef {};
+    };
+
+    void toLanes (std::array<Quad, bankVectors>& lanes, const BandValues& values, double spare = 0.0) noexcept
+    {
+        for (size_t b = 0; b < 4 * bankVectors; ++b)
+            lanes[b / 4][b % 4] = b < values.size() ? values[b] : spare;
+    }
+
+    void fromLanes (BandValues& values, const std::array<Quad, bankVectors>& lanes) noexcept
+    {
+        for (size_t b = 0; b < values.size(); ++b)
+            values[b] = lanes[b / 4][b % 4];
+    }
+
+    // A run of mono samples through the bank: band = section step / Q (unity
+    // gain at the centre); the peak decays and is raised to |band|; the mean
+    // square follows band², and is snapped to 0 when negligible.
+    VANTREL_VECTOR_CLONES
+    void analyse (AnalysisLanes& lanes, const double* mono, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int v = 0; v < bankVectors; ++v)
+            {
+                Quad band, low;
+                const Quad x = Quad {} + mono[i];
+                LiveThinner::BellCoef::sectionStep (lanes.a1[v], lanes.a2[v], lanes.a3[v], x,
+                                                    lanes.s0[v], lanes.s1[v], band, low);
+                const Quad bp = band / lanes.q[v];
+                const Quad magnitude = bp < 0.0 ? -bp : bp;
+                const Quad decayed = lanes.peak[v] * lanes.peakDecay[v];
+                lanes.peak[v] = decayed < magnitude ? magnitude : decayed;
+                Quad& ms = lanes.meanSquare[v];
+                ms += (bp * bp - ms) * lanes.meanSquareCoef[v];
+                ms = ms < silentMeanSquare ? Quad {} : ms;
+            }
+    }
+
+    // Smoothing by one control step towards a target, with time constant `seconds`.
+    double stepCoefficient (double seconds, double sampleRate)
+    {
+        return 1.0 - std::exp (-LiveThinner::controlInterval / (seconds * sampleRate));
+    }
+
     LiveThinner::BellCoef makeBell (double q, double freq, double sampleRate)
     {
         LiveThinner::BellCoef bell;
@@ -118,7 +177,9 @@ void LiveThinner::BellCoef::setFrequency (double freq, double sampleRate) noexce
 
 void LiveThinner::BellCoef::setGain (double gainDb) noexcept
 {
-    const double A = std::pow (10.0, gainDb / 40.0);
+    // 10^(gainDb/40), through exp, which costs half of pow.
+    constexpr double ln10Over40 = std::numbers::ln10 / 40.0;
+    const double A = std::exp (gainDb * ln10Over40);
     const double k = 1.0 / (Q * A);
     a1 = 1.0 / (1.0 + g * (g + k));
     a2 = g * a1;
@@ -134,12 +195,16 @@ LiveThinner::LiveThinner()
 
     bandCurve.fill (1.0);
     appliedCurve.fill (1.0f);
+    attackCoef = stepCoefficient (attackSeconds, sampleRate);
+    releaseCoef = stepCoefficient (releaseSeconds, sampleRate);
 }
 
 void LiveThinner::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
+    attackCoef = stepCoefficient (attackSeconds, sampleRate);
+    releaseCoef = stepCoefficient (releaseSeconds, sampleRate);
     channelStates.assign ((size_t) numChannels, ChannelState {});
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
@@ -231,37 +296,79 @@ void LiveThinner::processSamples (const double* const* input, int numSamples, co
 {
     constexpr double fullVoicing = 0.1, noVoicing = 0.3;
 
-    for (int i = 0; i < numSamples; ++i)
+    AnalysisLanes lanes;
     {
-        if (controlCounter == 0)
-            updateControl (settings);
-        controlCounter = (controlCounter + 1) % controlInterval;
-
-        double mono = 0.0;
-        for (int c = 0; c < numChannels; ++c)
-            mono += input[c][i];
-        mono /= numChannels;
-
+        BandValues a1 {}, a2 {}, a3 {}, q {}, s0 {}, s1 {};
         for (size_t b = 0; b < (size_t) numBands; ++b)
         {
-            double low;
-            const double bp = analysisBells[b].step (mono, &analysisState[2 * b], low) / analysisBells[b].Q;
-            bandPeak[b] = std::max (bandPeak[b] * peakDecay[b], std::abs (bp));
-            bandMeanSquare[b] += (bp * bp - bandMeanSquare[b]) * meanSquareCoef[b];
-            if (bandMeanSquare[b] < silentMeanSquare)
-                bandMeanSquare[b] = 0.0;
+            a1[b] = analysisBells[b].a1;
+            a2[b] = analysisBells[b].a2;
+            a3[b] = analysisBells[b].a3;
+            q[b] = analysisBells[b].Q;
+            s0[b] = analysisState[2 * b];
+            s1[b] = analysisState[2 * b + 1];
         }
-
-        if (pitchTracker.push (mono))
-        {
-            rawPitch = pitchTracker.getFrequency();
-            voicing = rawPitch > 0.0
-                ? std::clamp ((noVoicing - pitchTracker.getAperiodicity()) / (noVoicing - fullVoicing), 0.0, 1.0)
-                : 0.0;
-        }
-
-        filterSample (i);
+        toLanes (lanes.a1, a1);
+        toLanes (lanes.a2, a2);
+        toLanes (lanes.a3, a3);
+        toLanes (lanes.q, q, 1.0);
+        toLanes (lanes.s0, s0);
+        toLanes (lanes.s1, s1);
+        toLanes (lanes.peak, bandPeak);
+        toLanes (lanes.meanSquare, bandMeanSquare);
+        toLanes (lanes.peakDecay, peakDecay);
+        toLanes (lanes.meanSquareCoef, meanSquareCoef);
     }
+
+    // The followers as the control step and the caller see them.
+    auto publish = [&]
+    {
+        fromLanes (bandPeak, lanes.peak);
+        fromLanes (bandMeanSquare, lanes.meanSquare);
+        BandValues s0 {}, s1 {};
+        fromLanes (s0, lanes.s0);
+        fromLanes (s1, lanes.s1);
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+        {
+            analysisState[2 * b] = s0[b];
+            analysisState[2 * b + 1] = s1[b];
+        }
+    };
+
+    // Run by run between control steps: the measurements of a run never
+    // reach its filtering, only the next control step.
+    for (int i = 0; i < numSamples;)
+    {
+        if (controlCounter == 0)
+        {
+            publish();
+            updateControl (settings);
+        }
+
+        const int run = std::min (controlInterval - controlCounter, numSamples - i);
+        std::array<double, controlInterval> mono {};
+        for (int j = 0; j < run; ++j)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                mono[(size_t) j] += input[c][i + j];
+            mono[(size_t) j] /= numChannels;
+        }
+        analyse (lanes, mono.data(), run);
+
+        for (int j = 0; j < run; ++j, ++i)
+        {
+            if (pitchTracker.push (mono[(size_t) j]))
+            {
+                rawPitch = pitchTracker.getFrequency();
+                voicing = rawPitch > 0.0
+                    ? std::clamp ((noVoicing - pitchTracker.getAperiodicity()) / (noVoicing - fullVoicing), 0.0, 1.0)
+                    : 0.0;
+            }
+            filterSample (i);
+        }
+        controlCounter = (controlCounter + run) % controlInterval;
+    }
+    publish();
 }
 
 void LiveThinner::process (const double* const* input, double* const* output,
@@ -302,12 +409,10 @@ void LiveThinner::process (const double* const* input, double* const* output,
 void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 {
     const auto& k = settings.character ? character : clean;
-    const double attack = 1.0 - std::exp (-controlInterval / (attackSeconds * sampleRate));
-    const double release = 1.0 - std::exp (-controlInterval / (releaseSeconds * sampleRate));
 
-    auto smoothTowards = [attack, release] (double& r, double target)
+    auto smoothTowards = [this] (double& r, double target)
     {
-        r += (target - r) * (r < target ? attack : release);
+        r += (target - r) * (r < target ? attackCoef : releaseCoef);
         if (r < snapReductionDb)
             r = 0.0;
     };
@@ -359,6 +464,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? 0.02 : 0.08);
     if (rawPitch > 0.0)
         smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * 0.3;
+    const double pitchLog = smoothedPitch > 0.0 ? std::log (smoothedPitch / curveLowHz) : 0.0;
 
     for (int i = 0; i < numHarmonicBells; ++i)
     {
@@ -369,7 +475,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
         if (following)
         {
-            const double c = settings.amount * effectiveAt (harmonicHz);
+            const double c = settings.amount * appliedAtLog (pitchLog + harmonicLogs[ii]);
             target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneWeights[ii] * smoothedVoicing);
             harmonicBells[ii].setFrequency (harmonicHz, sampleRate);
         }
@@ -386,8 +492,12 @@ void LiveThinner::effectiveCurve (float* destination) const noexcept
 
 double LiveThinner::effectiveAt (double freq) const noexcept
 {
-    const double x = std::clamp (std::log (freq / curveLowHz) / std::log (curveSpan), 0.0, 1.0)
-                   * (appliedPoints - 1);
+    return appliedAtLog (std::log (freq / curveLowHz));
+}
+
+double LiveThinner::appliedAtLog (double logRatio) const noexcept
+{
+    const double x = std::clamp (logRatio / std::log (curveSpan), 0.0, 1.0) * (appliedPoints - 1);
     const int i = std::min ((int) x, appliedPoints - 2);
     const double t = x - i;
     return (1.0 - t) * appliedCurve[(size_t) i] + t * appliedCurve[(size_t) i + 1];

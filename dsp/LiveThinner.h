@@ -47,12 +47,23 @@ public:
         template <typename Sample>
         Sample step (Sample x, Sample* s, Sample& low) const noexcept
         {
-            const Sample t = x - s[1];
-            const Sample band = a1 * s[0] + a2 * t;
-            low = s[1] + a2 * s[0] + a3 * t;
-            s[0] = 2.0 * band - s[0];
-            s[1] = 2.0 * low - s[1];
+            Sample band;
+            sectionStep (a1, a2, a3, x, s[0], s[1], band, low);
             return band;
+        }
+
+        /** The same step with the coefficients given, shared by all lanes or
+            one per lane. (Vectors pass by reference: their calling
+            convention would depend on the instruction set.) */
+        template <typename Coef, typename Sample>
+        static void sectionStep (const Coef& a1, const Coef& a2, const Coef& a3, const Sample& x,
+                                 Sample& s0, Sample& s1, Sample& band, Sample& low) noexcept
+        {
+            const Sample t = x - s1;
+            band = a1 * s0 + a2 * t;
+            low = s1 + a2 * s0 + a3 * t;
+            s0 = 2.0 * band - s0;
+            s1 = 2.0 * low - s1;
         }
     };
 
@@ -124,6 +135,9 @@ public:
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
 
 private:
+    /** The applied curve at the frequency f with ln(f/20) = `logRatio`. */
+    [[nodiscard]] double appliedAtLog (double logRatio) const noexcept;
+
     /** One sample (or a pair, one per lane) through the band bells, the
         body bell and the harmonic bells, with the states in that order. */
     template <typename Sample>
@@ -155,6 +169,9 @@ private:
     BellCoef bodyBell;
     std::array<BellCoef, numHarmonicBells> harmonicBells {};
     std::vector<ChannelState> channelStates;
+
+    // The control step's attack and release coefficients, set by `prepare`.
+    double attackCoef = 0.0, releaseCoef = 0.0;
 };
 
 } // namespace vantrel
