@@ -1,4 +1,5 @@
 #include "LiveThinner.h"
+#include "StereoBellCascade.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -85,11 +86,6 @@ namespace
         if (gainDb != 0.0 || bell.m != 0.0 || frequencyMoved)
             bell.setGain (gainDb);
     }
-
-    // Left and right side by side: each lane runs exactly the scalar
-    // arithmetic of its channel, so both channels' cascades run at once with
-    // the same results.
-    using Pair = double __attribute__ ((vector_size (16)));
 
     // Runs x (one sample, or a pair of them) through `count` bells in series,
     // each with its two states; the signal stays in a register from bell to
@@ -290,9 +286,9 @@ Sample LiveThinner::filter (Sample x, Sample* state) const noexcept
     return cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
 }
 
-template <typename FilterSample>
-void LiveThinner::processSamples (const double* const* input, int numSamples, const ThinSettings& settings,
-                                  FilterSample&& filterSample) noexcept
+template <typename FilterRun>
+void LiveThinner::processSamples (const double* const* input, int first, int numSamples, const ThinSettings& settings,
+                                  FilterRun&& filterRun) noexcept
 {
     constexpr double fullVoicing = 0.1, noVoicing = 0.3;
 
@@ -337,15 +333,16 @@ void LiveThinner::processSamples (const double* const* input, int numSamples, co
 
     // Run by run between control steps: the measurements of a run never
     // reach its filtering, only the next control step.
-    for (int i = 0; i < numSamples;)
+    for (int i = first; i < first + numSamples;)
     {
-        if (controlCounter == 0)
+        const bool controlStep = controlCounter == 0;
+        if (controlStep)
         {
             publish();
             updateControl (settings);
         }
 
-        const int run = std::min (controlInterval - controlCounter, numSamples - i);
+        const int run = std::min (controlInterval - controlCounter, first + numSamples - i);
         std::array<double, controlInterval> mono {};
         for (int j = 0; j < run; ++j)
         {
@@ -355,8 +352,7 @@ void LiveThinner::processSamples (const double* const* input, int numSamples, co
         }
         analyse (lanes, mono.data(), run);
 
-        for (int j = 0; j < run; ++j, ++i)
-        {
+        for (int j = 0; j < run; ++j)
             if (pitchTracker.push (mono[(size_t) j]))
             {
                 rawPitch = pitchTracker.getFrequency();
@@ -364,8 +360,9 @@ void LiveThinner::processSamples (const double* const* input, int numSamples, co
                     ? std::clamp ((noVoicing - pitchTracker.getAperiodicity()) / (noVoicing - fullVoicing), 0.0, 1.0)
                     : 0.0;
             }
-            filterSample (i);
-        }
+
+        filterRun (i, run, controlStep);
+        i += run;
         controlCounter = (controlCounter + run) % controlInterval;
     }
     publish();
@@ -376,34 +373,38 @@ void LiveThinner::process (const double* const* input, double* const* output,
 {
     if (numChannels != 2)
     {
-        processSamples (input, numSamples, settings, [&] (int i)
+        processSamples (input, 0, numSamples, settings, [&] (int first, int count, bool)
         {
-            for (int c = 0; c < numChannels; ++c)
-                output[c][i] = input[c][i] - filter (input[c][i], channelStates[(size_t) c].s.data());
+            for (int i = first; i < first + count; ++i)
+                for (int c = 0; c < numChannels; ++c)
+                    output[c][i] = input[c][i] - filter (input[c][i], channelStates[(size_t) c].s.data());
         });
         return;
     }
 
-    // Stereo: the two channels' states side by side for this block.
-    auto& left = channelStates[0].s;
-    auto& right = channelStates[1].s;
-    std::array<Pair, 2 * numBells> state;
-    for (size_t k = 0; k < state.size(); ++k)
-        state[k] = Pair { left[k], right[k] };
-
-    processSamples (input, numSamples, settings, [&] (int i)
+    // Stereo: the measurements and control steps of a chunk first, noting
+    // where the coefficients change; then both channels' cascades over it.
+    StereoBellCascade cascade (channelStates[0], channelStates[1], cascadeBells());
+    for (int start = 0; start < numSamples; start += StereoBellCascade::maxChunk)
     {
-        const Pair x { input[0][i], input[1][i] };
-        const Pair removed = x - filter (x, state.data());
-        output[0][i] = removed[0];
-        output[1][i] = removed[1];
-    });
-
-    for (size_t k = 0; k < state.size(); ++k)
-    {
-        left[k] = state[k][0];
-        right[k] = state[k][1];
+        const int n = std::min (StereoBellCascade::maxChunk, numSamples - start);
+        processSamples (input, start, n, settings, [&] (int first, int, bool controlStep)
+        {
+            if (controlStep)
+                cascade.changeAt (first - start, cascadeBells());
+        });
+        cascade.run (input[0] + start, input[1] + start, output[0] + start, output[1] + start, n);
     }
+    cascade.storeStates (channelStates[0], channelStates[1]);
+}
+
+StereoBellCascade::Bells LiveThinner::cascadeBells() const noexcept
+{
+    StereoBellCascade::Bells bells;
+    std::copy (bandBells.begin(), bandBells.end(), bells.begin());
+    bells[(size_t) numBands] = bodyBell;
+    std::copy (harmonicBells.begin(), harmonicBells.end(), bells.begin() + numBands + 1);
+    return bells;
 }
 
 void LiveThinner::updateControl (const ThinSettings& settings) noexcept

@@ -143,11 +143,15 @@ private:
     template <typename Sample>
     Sample filter (Sample x, Sample* state) const noexcept;
 
-    /** Everything per sample but the filtering of the channels, which
-        `filterSample` (i) does. */
-    template <typename FilterSample>
-    void processSamples (const double* const* input, int numSamples, const ThinSettings& settings,
-                         FilterSample&& filterSample) noexcept;
+    /** Everything but the filtering of the channels, run by run between
+        control steps; `filterRun` (first sample, count, whether a control
+        step came just before) filters a run or notes its coefficients. */
+    template <typename FilterRun>
+    void processSamples (const double* const* input, int first, int numSamples, const ThinSettings& settings,
+                         FilterRun&& filterRun) noexcept;
+
+    /** The nineteen processing bells in cascade order. */
+    [[nodiscard]] std::array<BellCoef, numBells> cascadeBells() const noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;

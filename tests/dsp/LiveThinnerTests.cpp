@@ -244,3 +244,40 @@ TEST (LiveThinner, EngineInLiveHasNoLatency)
     for (size_t i = 0; i < 4000; ++i)
         ASSERT_EQ (y[i], 0.0) << "nothing before the transient";
 }
+
+TEST (LiveThinner, StereoChannelsMatchTheMonoCascadeToTheBit)
+{
+    // Both channels carry the mono signal, so the analysis, the control
+    // steps and every coefficient are the same as for a mono thinner; the
+    // stereo cascade must then give each channel exactly the mono result,
+    // whatever the call sizes and wherever the coefficients change.
+    constexpr double rate = 48000.0;
+    const auto x = sum (sawtooth (147.0, rate, 24000), whiteNoise (24000, 11, 0.05));
+
+    for (const bool character : { false, true })
+        for (const int block : { 1, 3, 16, 31, 32, 33, 100, 512 })
+        {
+            SCOPED_TRACE (testing::Message() << "block " << block << (character ? ", Character" : ", Clean"));
+            LiveThinner mono, stereo;
+            mono.prepare (rate, 1);
+            stereo.prepare (rate, 2);
+
+            std::vector<double> expected (x.size()), left (x.size()), right (x.size());
+            for (size_t start = 0; start < x.size(); start += (size_t) block)
+            {
+                const int n = (int) std::min<size_t> ((size_t) block, x.size() - start);
+                // The amount moves, so cuts rise and fall during the run.
+                const auto s = settingsOf (start < x.size() / 2 ? 1.0 : 0.3, 0.4, character);
+                const double* in1[] = { x.data() + start };
+                double* out1[] = { expected.data() + start };
+                mono.process (in1, out1, n, s);
+                const double* in2[] = { x.data() + start, x.data() + start };
+                double* out2[] = { left.data() + start, right.data() + start };
+                stereo.process (in2, out2, n, s);
+            }
+
+            EXPECT_EQ (left, expected);
+            EXPECT_EQ (right, expected);
+            EXPECT_GT (*std::max_element (expected.begin(), expected.end()), 0.01);
+        }
+}
