@@ -96,28 +96,60 @@ namespace
         }
     }
 
-    // The first two stages (spans 1 and 2) over blocks of four, with the same
-    // arithmetic as the general stage; span 2's twiddles come from the table.
+    // Spans 1 and 2 on one block of four entries (v holds them, real and
+    // imaginary parts, in bit-reversed order), written to re[0..3] and
+    // im[0..3]: the arithmetic of the general stage, to the bit; span 2's
+    // twiddles come from the table.
+    inline void firstButterflies (const double (&vr)[4], const double (&vi)[4], double* re, double* im,
+                                  const double* cosTable, const double* sinTable, double sign) noexcept
+    {
+        const double r0 = vr[0] + vr[1], r1 = vr[0] - vr[1];
+        const double i0 = vi[0] + vi[1], i1 = vi[0] - vi[1];
+        const double r2 = vr[2] + vr[3], r3 = vr[2] - vr[3];
+        const double i2 = vi[2] + vi[3], i3 = vi[2] - vi[3];
+
+        // Span 2, entry 0: twiddle 1 + 0i, still computed as the general
+        // butterfly does so the result matches it to the bit.
+        double t0Re, t0Im, t1Re, t1Im;
+        rotate (r2, i2, cosTable[0], sign * sinTable[0], t0Re, t0Im);
+        rotate (r3, i3, cosTable[1], sign * sinTable[1], t1Re, t1Im);
+        re[0] = r0 + t0Re;  im[0] = i0 + t0Im;
+        re[2] = r0 - t0Re;  im[2] = i0 - t0Im;
+        re[1] = r1 + t1Re;  im[1] = i1 + t1Im;
+        re[3] = r1 - t1Re;  im[3] = i1 - t1Im;
+    }
+
+    // The first two stages in place, on data already in bit-reversed order.
     void firstStages (double* re, double* im, const double* cosTable, const double* sinTable,
                       double sign, int n) noexcept
     {
-        const double c1 = cosTable[1], s1 = sign * sinTable[1];
         for (int j = 0; j < n; j += 4)
         {
-            const double r0 = re[j] + re[j + 1], r1 = re[j] - re[j + 1];
-            const double i0 = im[j] + im[j + 1], i1 = im[j] - im[j + 1];
-            const double r2 = re[j + 2] + re[j + 3], r3 = re[j + 2] - re[j + 3];
-            const double i2 = im[j + 2] + im[j + 3], i3 = im[j + 2] - im[j + 3];
+            const double vr[4] = { re[j], re[j + 1], re[j + 2], re[j + 3] };
+            const double vi[4] = { im[j], im[j + 1], im[j + 2], im[j + 3] };
+            firstButterflies (vr, vi, re + j, im + j, cosTable, sinTable, sign);
+        }
+    }
 
-            // Span 2, entry 0: twiddle 1 + 0i, still computed as the general
-            // butterfly does so the result matches it to the bit.
-            double t0Re, t0Im, t1Re, t1Im;
-            rotate (r2, i2, cosTable[0], sign * sinTable[0], t0Re, t0Im);
-            rotate (r3, i3, c1, s1, t1Re, t1Im);
-            re[j] = r0 + t0Re;      im[j] = i0 + t0Im;
-            re[j + 2] = r0 - t0Re;  im[j + 2] = i0 - t0Im;
-            re[j + 1] = r1 + t1Re;  im[j + 1] = i1 + t1Im;
-            re[j + 3] = r1 - t1Re;  im[j + 3] = i1 - t1Im;
+    // The first two stages straight from natural order: entry p of the
+    // bit-reversed sequence is entry bitReverse[p] of (fromRe, fromIm), each
+    // of them `stride` doubles apart. Reordering and the first two stages
+    // then take one pass over the data instead of three.
+    VANTREL_VECTOR_CLONES
+    void reorderedFirstStages (const double* fromRe, const double* fromIm, int stride,
+                               const std::int32_t* bitReverse, double* re, double* im,
+                               const double* cosTable, const double* sinTable, double sign, int n) noexcept
+    {
+        for (int j = 0; j < n; j += 4)
+        {
+            double vr[4], vi[4];
+            for (int q = 0; q < 4; ++q)
+            {
+                const int from = stride * bitReverse[j + q];
+                vr[q] = fromRe[from];
+                vi[q] = fromIm[from];
+            }
+            firstButterflies (vr, vi, re + j, im + j, cosTable, sinTable, sign);
         }
     }
 
@@ -155,20 +187,6 @@ namespace
         }
     }
 
-    // Puts entry j at entry bitReverse[j], in place: the permutation is its
-    // own inverse, so swapping each pair once is enough.
-    void permute (double* re, double* im, const std::int32_t* bitReverse, int n) noexcept
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            const int r = bitReverse[j];
-            if (r > j)
-            {
-                std::swap (re[j], re[r]);
-                std::swap (im[j], im[r]);
-            }
-        }
-    }
 }
 
 RealFft::RealFft (int sizeToUse)
@@ -215,14 +233,21 @@ void RealFft::forward (const double* input, double* re, double* im) noexcept
 {
     double* wr = workRe.data();
     double* wi = workIm.data();
-    for (int j = 0; j < half; ++j)
+    if (half >= 4)
     {
-        wr[j] = input[2 * j];
-        wi[j] = input[2 * j + 1];
+        reorderedFirstStages (input, input + 1, 2, bitReverse.data(), wr, wi,
+                              stageCos.data() + 1, stageSin.data() + 1, -1.0, half);
+        laterStages (-1.0);
     }
-    permute (wr, wi, bitReverse.data(), half);
-
-    transform (-1.0);
+    else
+    {
+        for (int j = 0; j < half; ++j)
+        {
+            wr[bitReverse[(size_t) j]] = input[2 * j];
+            wi[bitReverse[(size_t) j]] = input[2 * j + 1];
+        }
+        transform (-1.0);
+    }
 
     // Bins 0 and N/2 both pair work[0] with itself; bin k pairs work[k]
     // with work[N/2 − k].
@@ -241,10 +266,27 @@ void RealFft::inverse (const double* re, const double* im, double* output) noexc
 {
     double* wr = workRe.data();
     double* wi = workIm.data();
-    unsplit (re, im, splitCos.data(), splitSin.data(), wr, wi, half);
-    permute (wr, wi, bitReverse.data(), half);
 
-    transform (1.0);
+    // The unsplit spectrum waits in the output's two halves, to be read in
+    // bit-reversed order by the first stages.
+    double* unsplitRe = output;
+    double* unsplitIm = output + half;
+    unsplit (re, im, splitCos.data(), splitSin.data(), unsplitRe, unsplitIm, half);
+    if (half >= 4)
+    {
+        reorderedFirstStages (unsplitRe, unsplitIm, 1, bitReverse.data(), wr, wi,
+                              stageCos.data() + 1, stageSin.data() + 1, 1.0, half);
+        laterStages (1.0);
+    }
+    else
+    {
+        for (int j = 0; j < half; ++j)
+        {
+            wr[bitReverse[(size_t) j]] = unsplitRe[j];
+            wi[bitReverse[(size_t) j]] = unsplitIm[j];
+        }
+        transform (1.0);
+    }
 
     const double scale = 2.0 / size;
     for (int j = 0; j < half; ++j)
@@ -256,9 +298,6 @@ void RealFft::inverse (const double* re, const double* im, double* output) noexc
 
 double RealFft::transform (double sign) noexcept
 {
-    if (half <= 1)
-        return sign;
-
     double* wr = workRe.data();
     double* wi = workIm.data();
 
@@ -267,18 +306,25 @@ double RealFft::transform (double sign) noexcept
         const double r0 = wr[0], r1 = wr[1], i0 = wi[0], i1 = wi[1];
         wr[0] = r0 + r1;  wr[1] = r0 - r1;
         wi[0] = i0 + i1;  wi[1] = i0 - i1;
-        return sign;
     }
+    else if (half >= 4)
+    {
+        firstStages (wr, wi, stageCos.data() + 1, stageSin.data() + 1, sign, half);
+        laterStages (sign);
+    }
+    return sign;
+}
 
-    firstStages (wr, wi, stageCos.data() + 1, stageSin.data() + 1, sign, half);
+void RealFft::laterStages (double sign) noexcept
+{
+    double* wr = workRe.data();
+    double* wi = workIm.data();
 
     int m = 4;
     for (; 2 * m < half; m *= 4)
         stagePair (wr, wi, stageCos.data(), stageSin.data(), sign, m, half);
     if (m < half)
         stage (wr, wi, stageCos.data() + (m - 1), stageSin.data() + (m - 1), sign, m, half);
-
-    return sign;
 }
 
 } // namespace vantrel

@@ -25,7 +25,8 @@ public:
     void forward (const double* input, double* re, double* im) noexcept;
 
     /** N real samples from bins 0..N/2, scaled so inverse(forward(x)) == x.
-        The imaginary parts of bins 0 and N/2 are read and folded in. */
+        The imaginary parts of bins 0 and N/2 are read and folded in.
+        `output` serves as scratch on the way, so it must not overlap the bins. */
     void inverse (const double* re, const double* im, double* output) noexcept;
 
     /** In-place complex transform of size N/2 on the work buffer, whose
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] int getSize() const noexcept { return size; }
 
 private:
+    /** The stages from span 4 on, after the first two (N/2 at least 4). */
+    void laterStages (double sign) noexcept;
+
     std::int32_t size;
     std::int32_t half;
     std::vector<std::int32_t> bitReverse;
