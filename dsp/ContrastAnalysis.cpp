@@ -4,6 +4,7 @@
 // release, and the removal fractions that the synthesis applies.
 
 #include "SpectralThinner.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,10 +40,9 @@ namespace
 
     // The reduction law's two per-bin steps, written once here and inlined
     // into the frame's loop over the bins.
-    [[gnu::always_inline]] inline double reductionTarget (const SpectralThinner::BinFacts& bin,
-                                                          const ThinSettings& settings) noexcept
+    [[gnu::always_inline]] inline double reductionTarget (const SpectralThinner::BinFacts& bin, const ThinSettings& settings,
+                                                          const SpectralThinner::ModeConstants& k) noexcept
     {
-        const auto& k = constantsFor (settings.character);
         const double drive = settings.amount * bin.curveValue;
 
         const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
@@ -57,10 +57,55 @@ namespace
     [[gnu::always_inline]] inline double reductionStep (double current, double target, double transientHold,
                                                         double attackCoef, double releaseCoef) noexcept
     {
-        const double coefficient = target > current ? attackCoef
-                                                    : (1.0 - releaseCoef) * transientHold + releaseCoef;
+        // Both coefficients are worked out, then one chosen: a select the
+        // bin loop can run four lanes wide.
+        const double release = (1.0 - releaseCoef) * transientHold + releaseCoef;
+        const double coefficient = target > current ? attackCoef : release;
         const double next = current + (target - current) * coefficient;
         return next < snapReductionDb ? 0.0 : next;
+    }
+
+    /** Per-bin arrays of one resolution that the reduction law reads. */
+    struct BinArrays
+    {
+        const double* curveValue;
+        const double* envelopeDb;
+        const double* levelDb;
+        const double* bandPosition;
+        const double* bodyWeight;
+        const double* harmonicMask;
+        const double* transientHold;
+    };
+
+    // Targets and smoothing for bins from..to, over arrays that never
+    // overlap the reductions it writes, so the loop runs several bins at a
+    // time.
+    VANTREL_VECTOR_CLONES
+    void stepReductions (BinArrays bins, const double* __restrict bandExcess, double bodyEmphasis,
+                         const ThinSettings settings, double attackCoef, double releaseCoef,
+                         double* __restrict reductionDb, int from, int to) noexcept
+    {
+        const double* __restrict curveValue = bins.curveValue;
+        const double* __restrict envelopeDb = bins.envelopeDb;
+        const double* __restrict levelDb = bins.levelDb;
+        const double* __restrict bandPosition = bins.bandPosition;
+        const double* __restrict bodyWeight = bins.bodyWeight;
+        const double* __restrict harmonicMask = bins.harmonicMask;
+        const double* __restrict transientHold = bins.transientHold;
+
+        const SpectralThinner::ModeConstants k = constantsFor (settings.character);
+        for (int j = from; j <= to; ++j)
+        {
+            const double position = bandPosition[j];
+            const int i = std::min ((int) position, SpectralThinner::numBands - 2);
+            const double excess = bandExcess[i] + (bandExcess[i + 1] - bandExcess[i]) * (position - i);
+
+            const SpectralThinner::BinFacts bin { curveValue[j], envelopeDb[j], levelDb[j], excess,
+                                                  bodyWeight[j], bodyEmphasis, harmonicMask[j], transientHold[j] };
+
+            reductionDb[j] = reductionStep (reductionDb[j], reductionTarget (bin, settings, k),
+                                            transientHold[j], attackCoef, releaseCoef);
+        }
     }
 }
 
@@ -127,7 +172,7 @@ void SpectralThinner::analyseContrast (Resolution& res) noexcept
 
 double SpectralThinner::targetReductionDb (const BinFacts& bin, const ThinSettings& settings) noexcept
 {
-    return reductionTarget (bin, settings);
+    return reductionTarget (bin, settings, constantsFor (settings.character));
 }
 
 double SpectralThinner::smoothReductionDb (double current, double target, double transientHold,
@@ -138,19 +183,10 @@ double SpectralThinner::smoothReductionDb (double current, double target, double
 
 bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& settings) const noexcept
 {
-    for (int j = res.bandStart; j <= res.bandEnd; ++j)
-    {
-        const auto jj = (size_t) j;
-        const double position = res.bandPosition[jj];
-        const int i = std::min ((int) position, numBands - 2);
-        const double excess = bandExcess[(size_t) i] + (bandExcess[(size_t) i + 1] - bandExcess[(size_t) i]) * (position - i);
-
-        const BinFacts bin { res.curveValue[jj], res.envelopeDb[jj], res.levelDb[jj], excess,
-                             res.bodyWeight[jj], bodyEmphasis, res.harmonicMask[jj], res.transientHold[jj] };
-
-        res.reductionDb[jj] = reductionStep (res.reductionDb[jj], reductionTarget (bin, settings),
-                                             res.transientHold[jj], res.attackCoef, res.releaseCoef);
-    }
+    const BinArrays bins { res.curveValue.data(), res.envelopeDb.data(), res.levelDb.data(), res.bandPosition.data(),
+                           res.bodyWeight.data(), res.harmonicMask.data(), res.transientHold.data() };
+    stepReductions (bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
+                    res.reductionDb.data(), res.bandStart, res.bandEnd);
 
     const double maxDb = constantsFor (settings.character).maxDb;
     bool removing = false;
