@@ -1,5 +1,5 @@
 #include "LiveThinner.h"
-#include "StereoBellCascade.h"
+#include "BellCascade.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -371,36 +371,50 @@ void LiveThinner::processSamples (const double* const* input, int first, int num
 void LiveThinner::process (const double* const* input, double* const* output,
                            int numSamples, const ThinSettings& settings) noexcept
 {
-    if (numChannels != 2)
-    {
+    if (numChannels == 1)
+        processCascaded<1> (input, output, numSamples, settings);
+    else if (numChannels == 2)
+        processCascaded<2> (input, output, numSamples, settings);
+    else
         processSamples (input, 0, numSamples, settings, [&] (int first, int count, bool)
         {
             for (int i = first; i < first + count; ++i)
                 for (int c = 0; c < numChannels; ++c)
                     output[c][i] = input[c][i] - filter (input[c][i], channelStates[(size_t) c].s.data());
         });
-        return;
-    }
+}
 
-    // Stereo: the measurements and control steps of a chunk first, noting
-    // where the coefficients change; then both channels' cascades over it.
-    StereoBellCascade cascade (channelStates[0], channelStates[1], cascadeBells());
-    for (int start = 0; start < numSamples; start += StereoBellCascade::maxChunk)
+template <int Channels>
+void LiveThinner::processCascaded (const double* const* input, double* const* output,
+                                   int numSamples, const ThinSettings& settings) noexcept
+{
+    // The measurements and control steps of a chunk first, noting where the
+    // coefficients change; then the channels' cascades over it.
+    BellCascade<Channels> cascade (channelStates.data(), cascadeBells());
+    for (int start = 0; start < numSamples; start += BellCascade<Channels>::maxChunk)
     {
-        const int n = std::min (StereoBellCascade::maxChunk, numSamples - start);
+        const int n = std::min (BellCascade<Channels>::maxChunk, numSamples - start);
         processSamples (input, start, n, settings, [&] (int first, int, bool controlStep)
         {
             if (controlStep)
                 cascade.changeAt (first - start, cascadeBells());
         });
-        cascade.run (input[0] + start, input[1] + start, output[0] + start, output[1] + start, n);
+
+        const double* in[Channels];
+        double* removed[Channels];
+        for (int c = 0; c < Channels; ++c)
+        {
+            in[c] = input[c] + start;
+            removed[c] = output[c] + start;
+        }
+        cascade.run (in, removed, n);
     }
-    cascade.storeStates (channelStates[0], channelStates[1]);
+    cascade.storeStates (channelStates.data());
 }
 
-StereoBellCascade::Bells LiveThinner::cascadeBells() const noexcept
+std::array<LiveThinner::BellCoef, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
 {
-    StereoBellCascade::Bells bells;
+    std::array<BellCoef, numBells> bells;
     std::copy (bandBells.begin(), bandBells.end(), bells.begin());
     bells[(size_t) numBands] = bodyBell;
     std::copy (harmonicBells.begin(), harmonicBells.end(), bells.begin() + numBands + 1);

@@ -150,6 +150,11 @@ private:
     void processSamples (const double* const* input, int first, int numSamples, const ThinSettings& settings,
                          FilterRun&& filterRun) noexcept;
 
+    /** `process` for one or two channels, through the skewed cascade. */
+    template <int Channels>
+    void processCascaded (const double* const* input, double* const* output,
+                          int numSamples, const ThinSettings& settings) noexcept;
+
     /** The nineteen processing bells in cascade order. */
     [[nodiscard]] std::array<BellCoef, numBells> cascadeBells() const noexcept;
 

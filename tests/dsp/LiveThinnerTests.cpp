@@ -245,39 +245,53 @@ TEST (LiveThinner, EngineInLiveHasNoLatency)
         ASSERT_EQ (y[i], 0.0) << "nothing before the transient";
 }
 
-TEST (LiveThinner, StereoChannelsMatchTheMonoCascadeToTheBit)
+TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
 {
-    // Both channels carry the mono signal, so the analysis, the control
-    // steps and every coefficient are the same as for a mono thinner; the
-    // stereo cascade must then give each channel exactly the mono result,
-    // whatever the call sizes and wherever the coefficients change.
+    // Every channel carries the same signal, held to 20 fractional bits so
+    // that the mono mix of one, two or three channels is exactly that signal.
+    // The analysis, the control steps and every coefficient are then the
+    // same for all three thinners. Mono and stereo run the skewed cascade,
+    // three channels the plain one, sample by sample through all nineteen
+    // bells: every channel must come out the same to the bit, whatever the
+    // call sizes and wherever the coefficients change.
     constexpr double rate = 48000.0;
-    const auto x = sum (sawtooth (147.0, rate, 24000), whiteNoise (24000, 11, 0.05));
+    auto x = sum (sawtooth (147.0, rate, 24000), whiteNoise (24000, 11, 0.05));
+    for (auto& v : x)
+        v = std::round (v * 0x1p20) * 0x1p-20;
 
     for (const bool character : { false, true })
         for (const int block : { 1, 3, 16, 31, 32, 33, 100, 512 })
         {
             SCOPED_TRACE (testing::Message() << "block " << block << (character ? ", Character" : ", Clean"));
-            LiveThinner mono, stereo;
-            mono.prepare (rate, 1);
-            stereo.prepare (rate, 2);
 
-            std::vector<double> expected (x.size()), left (x.size()), right (x.size());
+            std::array<LiveThinner, 3> thinners;
+            std::array<std::vector<std::vector<double>>, 3> outputs;
+            for (size_t t = 0; t < thinners.size(); ++t)
+            {
+                const int channels = (int) t + 1;
+                thinners[t].prepare (rate, channels);
+                outputs[t].assign ((size_t) channels, std::vector<double> (x.size()));
+            }
+
             for (size_t start = 0; start < x.size(); start += (size_t) block)
             {
                 const int n = (int) std::min<size_t> ((size_t) block, x.size() - start);
                 // The amount moves, so cuts rise and fall during the run.
                 const auto s = settingsOf (start < x.size() / 2 ? 1.0 : 0.3, 0.4, character);
-                const double* in1[] = { x.data() + start };
-                double* out1[] = { expected.data() + start };
-                mono.process (in1, out1, n, s);
-                const double* in2[] = { x.data() + start, x.data() + start };
-                double* out2[] = { left.data() + start, right.data() + start };
-                stereo.process (in2, out2, n, s);
+                for (size_t t = 0; t < thinners.size(); ++t)
+                {
+                    std::vector<const double*> in (outputs[t].size(), x.data() + start);
+                    std::vector<double*> out;
+                    for (auto& channel : outputs[t])
+                        out.push_back (channel.data() + start);
+                    thinners[t].process (in.data(), out.data(), n, s);
+                }
             }
 
-            EXPECT_EQ (left, expected);
-            EXPECT_EQ (right, expected);
-            EXPECT_GT (*std::max_element (expected.begin(), expected.end()), 0.01);
+            const auto& plain = outputs[2][0];
+            EXPECT_GT (*std::max_element (plain.begin(), plain.end()), 0.01);
+            for (const auto& thinnerOutputs : outputs)
+                for (const auto& channel : thinnerOutputs)
+                    EXPECT_EQ (channel, plain);
         }
 }

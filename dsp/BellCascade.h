@@ -7,48 +7,48 @@
 namespace vantrel
 {
 
-/** The nineteen bells of both channels of the Live thinner, in four groups
-    that run skewed.
+/** The nineteen bells of the Live thinner on one or two channels, in four
+    groups that run skewed.
 
     In the plain cascade a sample waits for each of nineteen section steps in
     turn. Here the bells form four groups of five (the last with a spare,
     transparent bell), and in step t group g works on sample t − g with what
-    group g − 1 produced in step t − 1: four groups of both channels run side
-    by side in two four-lane vectors, so a sample waits for five section
-    steps instead of nineteen. Each lane does exactly its bell's and
-    channel's arithmetic, so the results are those of the plain cascade. A
-    chunk is filtered completely (three steps longer than it), so no latency
-    is added.
+    group g − 1 produced in step t − 1: the four groups of every channel run
+    side by side as vector lanes, so a sample waits for five section steps
+    instead of nineteen. Each lane does exactly its bell's and channel's
+    arithmetic, so the results are those of the plain cascade. A chunk is
+    filtered completely (three steps longer than it), so no latency is added.
 
     Coefficient changes of the control step are handed in before `run` with
     the sample they apply from; group g takes them up g steps later, on the
     same sample as in the plain cascade. */
-class StereoBellCascade
+template <int Channels>
+class BellCascade
 {
 public:
+    static_assert (Channels == 1 || Channels == 2, "mono or stereo");
+
     using Bells = std::array<LiveThinner::BellCoef, LiveThinner::numBells>;
 
     static constexpr int numGroups = 4;
     static constexpr int groupSize = (LiveThinner::numBells + numGroups - 1) / numGroups;
-    static constexpr int numLanes = 2 * numGroups;
+    static constexpr int numLanes = Channels * numGroups;
     static constexpr int maxChunk = 32;
 
-    /** Takes both channels' states and the coefficients in effect now. */
-    StereoBellCascade (const LiveThinner::ChannelState& left, const LiveThinner::ChannelState& right,
-                       const Bells& bells) noexcept;
+    /** Takes the channels' states and the coefficients in effect now. */
+    BellCascade (const LiveThinner::ChannelState* states, const Bells& bells) noexcept;
 
     /** The coefficients from `position` (samples into the next chunk) on. */
     void changeAt (int position, const Bells& bells) noexcept;
 
-    /** Writes input minus filtered input for at most `maxChunk` samples;
-        the outputs may be the inputs. Forgets the changes handed in. */
-    void run (const double* left, const double* right, double* removedLeft, double* removedRight,
-              int numSamples) noexcept;
+    /** Writes input minus filtered input for at most `maxChunk` samples of
+        every channel; the outputs may be the inputs. Forgets the changes
+        handed in. */
+    void run (const double* const* input, double* const* removed, int numSamples) noexcept;
 
-    void storeStates (LiveThinner::ChannelState& left, LiveThinner::ChannelState& right) const noexcept;
+    void storeStates (LiveThinner::ChannelState* states) const noexcept;
 
-    /** One value per lane: group g's left and right channel in lanes 2g and
-        2g + 1. */
+    /** One value per lane: channel c of group g in lane Channels·g + c. */
     using LaneValues = std::array<double, numLanes>;
 
     /** Coefficients and states of each place in the groups. */
