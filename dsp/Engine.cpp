@@ -225,19 +225,46 @@ void Engine::alignWithLatency (int n) noexcept
 
 void Engine::measureLoudness (int n) noexcept
 {
+    // The second channel's weighting runs beside the first's, sample by
+    // sample, so the two recursions overlap. Its squares wait and are added
+    // after the first channel's: the sums come out as from a pass over one
+    // channel after the other.
+    ChunkBuffer secondDry {}, secondWet {};
     double sumDry = 0.0, sumWet = 0.0;
+    const bool pair = numChannels >= 2;
 
-    for (int c = 0; c < numChannels; ++c)
+    auto weighSquares = [&] (int c, size_t i, double& dry2, double& wet2)
+    {
+        const double dry = dryBuf[(size_t) c][i];
+        const double wet = wetBuf[(size_t) c][i];
+        const double mixed = smoothMix < 1.0 ? dry + (wet - dry) * smoothMix : wet;
+        const double weightedDry = dryWeighting.process (dry, c);
+        const double weightedWet = wetWeighting.process (mixed, c);
+        dry2 = weightedDry * weightedDry;
+        wet2 = weightedWet * weightedWet;
+    };
+
+    auto addSquares = [&] (int c)
+    {
         for (size_t i = 0; i < (size_t) n; ++i)
         {
-            const double dry = dryBuf[(size_t) c][i];
-            const double wet = wetBuf[(size_t) c][i];
-            const double mixed = smoothMix < 1.0 ? dry + (wet - dry) * smoothMix : wet;
-            const double weightedDry = dryWeighting.process (dry, c);
-            const double weightedWet = wetWeighting.process (mixed, c);
-            sumDry += weightedDry * weightedDry;
-            sumWet += weightedWet * weightedWet;
+            double dry2, wet2;
+            weighSquares (c, i, dry2, wet2);
+            sumDry += dry2;
+            sumWet += wet2;
+            if (c == 0 && pair)
+                weighSquares (1, i, secondDry[i], secondWet[i]);
         }
+    };
+
+    addSquares (0);
+    for (size_t i = 0; i < (size_t) n && pair; ++i)
+    {
+        sumDry += secondDry[i];
+        sumWet += secondWet[i];
+    }
+    for (int c = 2; c < numChannels; ++c)
+        addSquares (c);
 
     const double coefficient = onePole (n, loudnessSeconds, sampleRate);
     const double count = (double) n * numChannels;
