@@ -76,7 +76,7 @@ namespace
     // Each group takes what the group before it gave in the last step, the
     // first group the new sample: every lane moves up by one group.
     template <int Channels>
-    inline void shiftGroups (const Quad* y, const Quad& sample, Quad* x) noexcept
+    [[gnu::always_inline]] inline void shiftGroups (const Quad* y, const Quad& sample, Quad* x) noexcept
     {
         if constexpr (Channels == 1)
         {
@@ -94,7 +94,7 @@ namespace
     // outputs. In `Partial` steps only groups `first` to `last` hold a sample
     // and keep their new states.
     template <int Channels, bool Partial>
-    inline void stepGroups (typename BellCascade<Channels>::Lanes& lanes, Quad* x, int first = 0, int last = 0) noexcept
+    [[gnu::always_inline]] inline void stepGroups (typename BellCascade<Channels>::Lanes& lanes, Quad* x, int first = 0, int last = 0) noexcept
     {
         using L = Layout<Channels>;
         QuadMask active[L::numVectors] {};
@@ -131,8 +131,10 @@ namespace
             }
     }
 
+    // Always inlined: the cloned entry points below must run it with their
+    // own instruction set.
     template <int Channels>
-    inline void runSkewed (typename BellCascade<Channels>::Lanes& lanes, const typename BellCascade<Channels>::Change* changes,
+    [[gnu::always_inline]] inline void runSkewed (typename BellCascade<Channels>::Lanes& lanes, const typename BellCascade<Channels>::Change* changes,
                            int numChanges, const double* const* input, double* const* removed, int numSamples) noexcept
     {
         using L = Layout<Channels>;
