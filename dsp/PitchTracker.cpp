@@ -38,12 +38,12 @@ namespace
 
     constexpr int lagsAtOnce = 4;
 
-    // Σ (x[j] − x[j + lag])² over the window for `lagsAtOnce` consecutive
-    // lags from `firstLag`, each in four independent sums (lane k takes every
+    // Σ x[j]·x[j + lag] over the window for `lagsAtOnce` consecutive lags
+    // from `firstLag`, each in four independent sums (lane k takes every
     // j ≡ k mod 4) added together at the end. The lags run side by side so
     // their sums do not wait on each other, and x[j] is read once for all.
     VANTREL_VECTOR_CLONES
-    void squaredDifferences (const double* x, int firstLag, int length, double* result) noexcept
+    void crossProducts (const double* x, int firstLag, int length, double* result) noexcept
     {
         Quad sums[lagsAtOnce] {}, a, b;
         for (int j = 0; j < length; j += 4)
@@ -52,8 +52,7 @@ namespace
             for (int k = 0; k < lagsAtOnce; ++k)
             {
                 std::memcpy (&b, x + j + firstLag + k, sizeof (b));
-                const Quad d = a - b;
-                sums[k] += d * d;
+                sums[k] += a * b;
             }
         }
         for (int k = 0; k < lagsAtOnce; ++k)
@@ -123,20 +122,29 @@ void LiveThinner::PitchTracker::estimate() noexcept
         return;
     }
 
-    // Cumulative-mean-normalised difference: d(τ)·τ / Σ d(1..τ).
+    // Cumulative-mean-normalised difference: d(τ)·τ / Σ d(1..τ), with
+    // d(τ) = Σ (x[j] − x[j + τ])² taken apart as energy of the window plus
+    // energy of the shifted window minus twice their cross products: one
+    // multiply-add per sample and lag instead of a subtraction as well. The
+    // shifted window's energy slides along with τ. Rounding can leave a
+    // difference of a perfectly periodic window a hair below zero; it is 0.
     difference[0] = 1.0;
+    double shiftedEnergy = energy;
     double cumulative = 0.0;
-    double d[lagsAtOnce];
+    double products[lagsAtOnce];
     for (int first = 1; first <= maxLag; first += lagsAtOnce)
     {
         // The last group ends at maxLag, the longest lag the buffer holds;
         // lags it shares with the group before come out the same again.
         const int start = std::min (first, maxLag - lagsAtOnce + 1);
-        squaredDifferences (buffer.data(), start, windowSize, d);
+        crossProducts (buffer.data(), start, windowSize, products);
         for (int lag = first; lag < start + lagsAtOnce; ++lag)
         {
-            cumulative += d[lag - start];
-            difference[(size_t) lag] = cumulative > 0.0 ? d[lag - start] * lag / cumulative : 1.0;
+            const double leaving = buffer[(size_t) lag - 1], entering = buffer[(size_t) (lag - 1 + windowSize)];
+            shiftedEnergy += entering * entering - leaving * leaving;
+            const double d = std::max (energy + shiftedEnergy - 2.0 * products[lag - start], 0.0);
+            cumulative += d;
+            difference[(size_t) lag] = cumulative > 0.0 ? d * lag / cumulative : 1.0;
         }
     }
 
