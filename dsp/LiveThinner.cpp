@@ -15,6 +15,10 @@ namespace
     constexpr double curveLowHz = 20.0, curveSpan = 1000.0;    // 20 Hz .. 20 kHz
     constexpr double tinyWeightSum = 1e-9;
 
+    // 10·log10(x) = 10/ln(10) · ln(x): the natural logarithm costs about half
+    // of log10, which goes through it.
+    constexpr double powerDbPerNeper = 10.0 / std::numbers::ln10;
+
     constexpr double analysisQ = 1.4, bandQ = 1.1, bodyQ = 0.6, harmonicQ = 8.0;
     constexpr double bodyHz = 260.0, harmonicStartHz = 1000.0;
     constexpr double bodyLowHz = 120.0, bodyHighHz = 600.0;
@@ -437,8 +441,8 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        level[b] = 10.0 * std::log10 (bandMeanSquare[b] + 1e-20) + bandTiltDb[b];
-        crest[b] = 20.0 * std::log10 ((bandPeak[b] + 1e-10) / (std::sqrt (bandMeanSquare[b]) + 1e-10));
+        level[b] = powerDbPerNeper * std::log (bandMeanSquare[b] + 1e-20) + bandTiltDb[b];
+        crest[b] = 2.0 * powerDbPerNeper * std::log ((bandPeak[b] + 1e-10) / (std::sqrt (bandMeanSquare[b]) + 1e-10));
         total += bandMeanSquare[b];
         if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
             bodyEnergy += bandMeanSquare[b];
