@@ -57,23 +57,26 @@ TEST (RealFft, RoundTripReturnsTheInputAtEverySizeInUse)
 
 TEST (RealFft, MatchesTheDefiningSumOnRandomInput)
 {
-    constexpr int n = 64;
-    vantrel::RealFft fft (n);
-    const auto x = randomSignal (n, vantrel::test::seed());
-    Spectrum s (n);
-    fft.forward (x.data(), s.re.data(), s.im.data());
-
-    for (int k = 0; k <= n / 2; ++k)
+    // The smallest sizes take their own paths through the first stages.
+    for (int n : { 4, 8, 64, 512 })
     {
-        double re = 0.0, im = 0.0;
-        for (int t = 0; t < n; ++t)
+        vantrel::RealFft fft (n);
+        const auto x = randomSignal (n, vantrel::test::seed() + (std::uint32_t) n);
+        Spectrum s (n);
+        fft.forward (x.data(), s.re.data(), s.im.data());
+
+        for (int k = 0; k <= n / 2; ++k)
         {
-            const double angle = -2.0 * std::numbers::pi * k * t / n;
-            re += x[(size_t) t] * std::cos (angle);
-            im += x[(size_t) t] * std::sin (angle);
+            double re = 0.0, im = 0.0;
+            for (int t = 0; t < n; ++t)
+            {
+                const double angle = -2.0 * std::numbers::pi * k * t / n;
+                re += x[(size_t) t] * std::cos (angle);
+                im += x[(size_t) t] * std::sin (angle);
+            }
+            EXPECT_NEAR (s.re[(size_t) k], re, 1e-11) << "N = " << n << ", bin " << k;
+            EXPECT_NEAR (s.im[(size_t) k], im, 1e-11) << "N = " << n << ", bin " << k;
         }
-        EXPECT_NEAR (s.re[(size_t) k], re, 1e-12) << "bin " << k;
-        EXPECT_NEAR (s.im[(size_t) k], im, 1e-12) << "bin " << k;
     }
 }
 
