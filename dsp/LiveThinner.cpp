@@ -91,15 +91,13 @@ namespace
             bell.setGain (gainDb);
     }
 
-    // Runs x (one sample, or a pair of them) through `count` bells in series,
-    // each with its two states; the signal stays in a register from bell to
-    // bell.
-    template <typename Sample>
-    inline Sample cascade (const LiveThinner::BellCoef* bells, int count, Sample x, Sample* state) noexcept
+    // Runs x through `count` bells in series, each with its two states; the
+    // signal stays in a register from bell to bell.
+    inline double cascade (const LiveThinner::BellCoef* bells, int count, double x, double* state) noexcept
     {
         for (int b = 0; b < count; ++b, state += 2)
         {
-            Sample low;
+            double low;
             x += bells[b].m * bells[b].step (x, state, low);
         }
         return x;
@@ -282,10 +280,9 @@ void LiveThinner::reset() noexcept
 }
 
 //==============================================================================
-template <typename Sample>
-Sample LiveThinner::filter (Sample x, Sample* state) const noexcept
+double LiveThinner::filter (double x, double* state) const noexcept
 {
-    Sample y = cascade (bandBells.data(), numBands, x, state);
+    double y = cascade (bandBells.data(), numBands, x, state);
     y = cascade (&bodyBell, 1, y, state + 2 * numBands);
     return cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
 }

@@ -138,10 +138,10 @@ private:
     /** The applied curve at the frequency f with ln(f/20) = `logRatio`. */
     [[nodiscard]] double appliedAtLog (double logRatio) const noexcept;
 
-    /** One sample (or a pair, one per lane) through the band bells, the
-        body bell and the harmonic bells, with the states in that order. */
-    template <typename Sample>
-    Sample filter (Sample x, Sample* state) const noexcept;
+    /** One sample through the band bells, the body bell and the harmonic
+        bells, with the states in that order: the plain cascade, for more
+        than two channels. */
+    double filter (double x, double* state) const noexcept;
 
     /** Everything but the filtering of the channels, run by run between
         control steps; `filterRun` (first sample, count, whether a control
