@@ -3,6 +3,7 @@
 
 #include "dsp/Engine.h"
 #include "dsp/RealFft.h"
+#include "PitchedTone.h"
 #include "tests/common/FlushDenormals.h"
 
 #include <benchmark/benchmark.h>
@@ -17,20 +18,13 @@ namespace
     constexpr double rate = 48000.0;
     constexpr int channels = 2;
 
-    // A pitched tone with overtones and a little noise-like detuning, so the
-    // thinners have something to track and to remove.
     std::vector<std::vector<double>> programme (int length)
     {
-        std::vector<std::vector<double>> audio (channels, std::vector<double> ((size_t) length));
-        for (int i = 0; i < length; ++i)
-        {
-            double v = 0.0;
-            for (int h = 1; h <= 12; ++h)
-                v += std::sin (2.0 * std::numbers::pi * 110.0 * h * (1.0 + 0.0007 * h) * i / rate) / h;
-            audio[0][(size_t) i] = 0.2 * v;
-            audio[1][(size_t) i] = 0.18 * v;
-        }
-        return audio;
+        const auto left = vantrel::bench::pitchedTone (length, rate);
+        auto right = left;
+        for (auto& v : right)
+            v *= vantrel::bench::rightChannelGain;
+        return { left, right };
     }
 
     void reportRealTime (benchmark::State& state, int samplesPerIteration)

@@ -1,0 +1,97 @@
+// Speed of this tree's engine against another revision's, in one process.
+// This machine's speed drifts between runs by as much as a factor of two, so
+// the two engines take turns of 50 ms of audio and each keeps its own count; the ratio is then fair even when the figures themselves wander.
+// Built by scripts/compare-speed.sh, which supplies the other revision's
+// engine under the namespace vantrel_base.
+
+#define vantrel vantrel_base
+#include VANTREL_BASE_ENGINE
+#undef vantrel
+#include "dsp/Engine.h"
+#include "PitchedTone.h"
+
+#include "tests/common/FlushDenormals.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    double threadSeconds()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+    }
+
+    template <typename Engine>
+    struct Runner
+    {
+        Runner (bool hq, int blockSize, const std::vector<double>& programmeToPlay)
+            : source (programmeToPlay), left ((size_t) blockSize), right ((size_t) blockSize), block (blockSize)
+        {
+            engine.settings.hq = hq;
+            engine.settings.amount = 60.0;
+            engine.prepare (rate, 2, block);
+        }
+
+        void play (int blocks)
+        {
+            double* channels[] = { left.data(), right.data() };
+            const double start = threadSeconds();
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (size_t i = 0; i < (size_t) block; ++i)
+                {
+                    left[i] = source[position + i];
+                    right[i] = vantrel::bench::rightChannelGain * source[position + i];
+                }
+                engine.process (channels, block);
+                position = (position + (size_t) block) % source.size();
+            }
+            cpuSeconds += threadSeconds() - start;
+            audioSeconds += blocks * block / rate;
+        }
+
+        Engine engine;
+        const std::vector<double>& source;
+        std::vector<double> left, right;
+        int block;
+        size_t position = 0;
+        double cpuSeconds = 0.0, audioSeconds = 0.0;
+    };
+
+    void compare (bool hq, int block, double seconds)
+    {
+        const auto source = vantrel::bench::pitchedTone ((int) rate * 2 / block * block, rate);
+        Runner<vantrel_base::Engine> base (hq, block, source);
+        Runner<vantrel::Engine> current (hq, block, source);
+
+        // Turns of about 50 ms of audio, and who goes first alternates too.
+        const int turn = std::max (1, (int) (0.05 * rate / block));
+        for (bool baseFirst = true; base.audioSeconds < seconds; baseFirst = ! baseFirst)
+        {
+            if (baseFirst)
+                base.play (turn);
+            current.play (turn);
+            if (! baseFirst)
+                base.play (turn);
+        }
+
+        std::printf ("%-4s block %4d: base %6.1f x, this tree %6.1f x real time, speed-up %.2f\n",
+                     hq ? "HQ" : "Live", block, base.audioSeconds / base.cpuSeconds,
+                     current.audioSeconds / current.cpuSeconds, base.cpuSeconds / current.cpuSeconds);
+    }
+}
+
+int main()
+{
+    const vantrel::test::ScopedFlushDenormals flush;
+    for (const bool hq : { true, false })
+        for (const int block : { 512, 64 })
+            compare (hq, block, 8.0);
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Compares the engine's speed in this tree with another revision's, in one
+# process taking turns (see bench/CompareEngines.cpp):
+#   scripts/compare-speed.sh [REVISION]      # default: HEAD
+# Builds this tree first (./test.sh's build); the other revision's signal
+# code is compiled with the same flags under build/compare/.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+revision="${1:-HEAD}"
+commit="$(git -C "$VANTREL_ROOT" rev-parse --verify "$revision^{commit}")"
+base="$VANTREL_BUILD/compare/$commit"
+# The flags the CMake build gives the signal library.
+flags=(-std=c++20 -O3 -DNDEBUG -fPIC -fno-trapping-math)
+
+cmake --build "$VANTREL_BUILD" --target vantrel_dsp >/dev/null
+
+rm -rf "$base"
+mkdir -p "$base"
+git -C "$VANTREL_ROOT" archive "$commit" dsp | tar -x -C "$base"
+# Fresh times, so the compiler never takes a header of the other revision
+# for the same file as this tree's.
+find "$base" -name '*.h' -exec touch {} +
+
+objects=()
+for source in "$base"/dsp/*.cpp; do
+    object="$base/$(basename "$source" .cpp).o"
+    g++ "${flags[@]}" -Dvantrel=vantrel_base -I"$base" -c "$source" -o "$object"
+    objects+=("$object")
+done
+
+g++ "${flags[@]}" -I"$VANTREL_ROOT" -DVANTREL_BASE_ENGINE="\"$base/dsp/Engine.h\"" \
+    "$VANTREL_ROOT/bench/CompareEngines.cpp" "${objects[@]}" "$VANTREL_BUILD/dsp/libvantrel_dsp.a" \
+    -o "$base/compare-engines"
+
+say "base: $revision ($commit)"
+"$base/compare-engines"
