@@ -58,8 +58,14 @@ namespace
         std::memcpy (values.data() + 4 * v, &q, sizeof (q));
     }
 
+    BellCascadeCoefficients coefficientsOf (const LiveThinner::BellCoef& bell) noexcept
+    {
+        return { bell.a1, bell.a2, bell.a3, bell.m };
+    }
+
     template <int Channels>
-    void setBell (typename BellCascade<Channels>::Lanes& lanes, int bell, const LiveThinner::BellCoef& coef) noexcept
+    void setBell (typename BellCascade<Channels>::Lanes& lanes, int bell,
+                  const BellCascadeCoefficients& coef) noexcept
     {
         using L = Layout<Channels>;
         const auto place = L::placeOf (bell);
@@ -194,7 +200,7 @@ BellCascade<Channels>::BellCascade (const LiveThinner::ChannelState* states, con
     using L = Layout<Channels>;
     for (int b = 0; b < numBells; ++b)
     {
-        setBell<Channels> (lanes, b, bells[(size_t) b]);
+        setBell<Channels> (lanes, b, coefficientsOf (*bells[(size_t) b]));
         for (int c = 0; c < Channels; ++c)
         {
             lanes.s0[L::placeOf (b)][L::laneOf (b, c)] = states[c].s[(size_t) (2 * b)];
@@ -206,7 +212,10 @@ BellCascade<Channels>::BellCascade (const LiveThinner::ChannelState* states, con
 template <int Channels>
 void BellCascade<Channels>::changeAt (int position, const Bells& bells) noexcept
 {
-    changes[(size_t) numChanges++] = { position, bells };
+    auto& change = changes[(size_t) numChanges++];
+    change.position = position;
+    for (size_t b = 0; b < bells.size(); ++b)
+        change.bells[b] = coefficientsOf (*bells[b]);
 }
 
 template <int Channels>

@@ -7,6 +7,12 @@
 namespace vantrel
 {
 
+/** What the skewed cascade reads of a bell. */
+struct BellCascadeCoefficients
+{
+    double a1 = 0.0, a2 = 0.0, a3 = 0.0, m = 0.0;
+};
+
 /** The nineteen bells of the Live thinner on one or two channels, in four
     groups that run skewed.
 
@@ -28,7 +34,8 @@ class BellCascade
 public:
     static_assert (Channels == 1 || Channels == 2, "mono or stereo");
 
-    using Bells = std::array<LiveThinner::BellCoef, LiveThinner::numBells>;
+    /** The bells in cascade order, where the thinner keeps them. */
+    using Bells = std::array<const LiveThinner::BellCoef*, LiveThinner::numBells>;
 
     static constexpr int numGroups = 4;
     static constexpr int groupSize = (LiveThinner::numBells + numGroups - 1) / numGroups;
@@ -38,7 +45,8 @@ public:
     /** Takes the channels' states and the coefficients in effect now. */
     BellCascade (const LiveThinner::ChannelState* states, const Bells& bells) noexcept;
 
-    /** The coefficients from `position` (samples into the next chunk) on. */
+    /** The bells' coefficients as they are now apply from `position`
+        (samples into the next chunk) on. */
     void changeAt (int position, const Bells& bells) noexcept;
 
     /** Writes input minus filtered input for at most `maxChunk` samples of
@@ -57,10 +65,12 @@ public:
         alignas (32) std::array<LaneValues, groupSize> a1 {}, a2 {}, a3 {}, m {}, s0 {}, s1 {};
     };
 
+    using Coefficients = BellCascadeCoefficients;
+
     struct Change
     {
         int position = 0;
-        Bells bells {};
+        std::array<Coefficients, LiveThinner::numBells> bells {};
     };
 
 private:

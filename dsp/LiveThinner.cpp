@@ -391,14 +391,15 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
 {
     // The measurements and control steps of a chunk first, noting where the
     // coefficients change; then the channels' cascades over it.
-    BellCascade<Channels> cascade (channelStates.data(), cascadeBells());
+    const auto bells = cascadeBells();
+    BellCascade<Channels> cascade (channelStates.data(), bells);
     for (int start = 0; start < numSamples; start += BellCascade<Channels>::maxChunk)
     {
         const int n = std::min (BellCascade<Channels>::maxChunk, numSamples - start);
         processSamples (input, start, n, settings, [&] (int first, int, bool controlStep)
         {
             if (controlStep)
-                cascade.changeAt (first - start, cascadeBells());
+                cascade.changeAt (first - start, bells);
         });
 
         const double* in[Channels];
@@ -413,12 +414,14 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
     cascade.storeStates (channelStates.data());
 }
 
-std::array<LiveThinner::BellCoef, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
+std::array<const LiveThinner::BellCoef*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
 {
-    std::array<BellCoef, numBells> bells;
-    std::copy (bandBells.begin(), bandBells.end(), bells.begin());
-    bells[(size_t) numBands] = bodyBell;
-    std::copy (harmonicBells.begin(), harmonicBells.end(), bells.begin() + numBands + 1);
+    std::array<const BellCoef*, numBells> bells {};
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        bells[b] = &bandBells[b];
+    bells[(size_t) numBands] = &bodyBell;
+    for (size_t h = 0; h < (size_t) numHarmonicBells; ++h)
+        bells[(size_t) numBands + 1 + h] = &harmonicBells[h];
     return bells;
 }
 

@@ -155,8 +155,8 @@ private:
     void processCascaded (const double* const* input, double* const* output,
                           int numSamples, const ThinSettings& settings) noexcept;
 
-    /** The nineteen processing bells in cascade order. */
-    [[nodiscard]] std::array<BellCoef, numBells> cascadeBells() const noexcept;
+    /** Where the nineteen processing bells are, in cascade order. */
+    [[nodiscard]] std::array<const BellCoef*, numBells> cascadeBells() const noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;
