@@ -25,7 +25,7 @@ namespace vantrel
     partials, a contrast term for bands below their neighbours, a harmonics
     term for overtones and a body term around 260 Hz, scaled by Amount and
     the curve, held back on onsets, smoothed with 25 ms attack and 80 ms
-    release. Only the part to take away is resynthesised: the output is the
+    release. Only what is taken away is resynthesised: the output is the
     removed component, late by exactly L = 4096·r samples, which the engine
     subtracts from an equally delayed copy of its input. While nothing is
     removed and Amount is 0, frames are skipped entirely. */
