@@ -105,7 +105,6 @@ namespace
 
     using Quad = double __attribute__ ((vector_size (32)));
     constexpr int bankVectors = (LiveThinner::numBands + 3) / 4;
-    using BandValues = std::array<double, LiveThinner::numBands>;
 
     /** The ten analysis band-passes with their peak and mean-square
         followers, four bands to a vector (two lanes spare). Each lane does
@@ -116,16 +115,20 @@ namespace
         std::array<Quad, bankVectors> peak {}, meanSquare {}, peakDecay {}, meanSquareCoef {};
     };
 
-    void toLanes (std::array<Quad, bankVectors>& lanes, const BandValues& values, double spare = 0.0) noexcept
+    // Band b's value, value (b), into lane b; the spare lanes get `spare`.
+    template <typename Value>
+    void toLanes (std::array<Quad, bankVectors>& lanes, Value value, double spare = 0.0) noexcept
     {
         for (size_t b = 0; b < 4 * bankVectors; ++b)
-            lanes[b / 4][b % 4] = b < values.size() ? values[b] : spare;
+            lanes[b / 4][b % 4] = b < (size_t) LiveThinner::numBands ? value (b) : spare;
     }
 
-    void fromLanes (BandValues& values, const std::array<Quad, bankVectors>& lanes) noexcept
+    // Lane b back to band b, through store (b, value).
+    template <typename Store>
+    void fromLanes (const std::array<Quad, bankVectors>& lanes, Store store) noexcept
     {
-        for (size_t b = 0; b < values.size(); ++b)
-            values[b] = lanes[b / 4][b % 4];
+        for (size_t b = 0; b < (size_t) LiveThinner::numBands; ++b)
+            store (b, lanes[b / 4][b % 4]);
     }
 
     // A run of mono samples through the bank: band = section step / Q (unity
@@ -294,42 +297,22 @@ void LiveThinner::processSamples (const double* const* input, int first, int num
     constexpr double fullVoicing = 0.1, noVoicing = 0.3;
 
     AnalysisLanes lanes;
-    {
-        BandValues a1 {}, a2 {}, a3 {}, q {}, s0 {}, s1 {};
-        for (size_t b = 0; b < (size_t) numBands; ++b)
-        {
-            a1[b] = analysisBells[b].a1;
-            a2[b] = analysisBells[b].a2;
-            a3[b] = analysisBells[b].a3;
-            q[b] = analysisBells[b].Q;
-            s0[b] = analysisState[2 * b];
-            s1[b] = analysisState[2 * b + 1];
-        }
-        toLanes (lanes.a1, a1);
-        toLanes (lanes.a2, a2);
-        toLanes (lanes.a3, a3);
-        toLanes (lanes.q, q, 1.0);
-        toLanes (lanes.s0, s0);
-        toLanes (lanes.s1, s1);
-        toLanes (lanes.peak, bandPeak);
-        toLanes (lanes.meanSquare, bandMeanSquare);
-        toLanes (lanes.peakDecay, peakDecay);
-        toLanes (lanes.meanSquareCoef, meanSquareCoef);
-    }
+    toLanes (lanes.a1, [&] (size_t b) { return analysisBells[b].a1; });
+    toLanes (lanes.a2, [&] (size_t b) { return analysisBells[b].a2; });
+    toLanes (lanes.a3, [&] (size_t b) { return analysisBells[b].a3; });
+    toLanes (lanes.q, [&] (size_t b) { return analysisBells[b].Q; }, 1.0);
+    toLanes (lanes.s0, [&] (size_t b) { return analysisState[2 * b]; });
+    toLanes (lanes.s1, [&] (size_t b) { return analysisState[2 * b + 1]; });
+    toLanes (lanes.peak, [&] (size_t b) { return bandPeak[b]; });
+    toLanes (lanes.meanSquare, [&] (size_t b) { return bandMeanSquare[b]; });
+    toLanes (lanes.peakDecay, [&] (size_t b) { return peakDecay[b]; });
+    toLanes (lanes.meanSquareCoef, [&] (size_t b) { return meanSquareCoef[b]; });
 
-    // The followers as the control step and the caller see them.
-    auto publish = [&]
+    // The followers as the control step sees them.
+    auto publishFollowers = [&]
     {
-        fromLanes (bandPeak, lanes.peak);
-        fromLanes (bandMeanSquare, lanes.meanSquare);
-        BandValues s0 {}, s1 {};
-        fromLanes (s0, lanes.s0);
-        fromLanes (s1, lanes.s1);
-        for (size_t b = 0; b < (size_t) numBands; ++b)
-        {
-            analysisState[2 * b] = s0[b];
-            analysisState[2 * b + 1] = s1[b];
-        }
+        fromLanes (lanes.peak, [&] (size_t b, double v) { bandPeak[b] = v; });
+        fromLanes (lanes.meanSquare, [&] (size_t b, double v) { bandMeanSquare[b] = v; });
     };
 
     // Run by run between control steps: the measurements of a run never
@@ -339,7 +322,7 @@ void LiveThinner::processSamples (const double* const* input, int first, int num
         const bool controlStep = controlCounter == 0;
         if (controlStep)
         {
-            publish();
+            publishFollowers();
             updateControl (settings);
         }
 
@@ -366,7 +349,10 @@ void LiveThinner::processSamples (const double* const* input, int first, int num
         i += run;
         controlCounter = (controlCounter + run) % controlInterval;
     }
-    publish();
+
+    publishFollowers();
+    fromLanes (lanes.s0, [&] (size_t b, double v) { analysisState[2 * b] = v; });
+    fromLanes (lanes.s1, [&] (size_t b, double v) { analysisState[2 * b + 1] = v; });
 }
 
 void LiveThinner::process (const double* const* input, double* const* output,

@@ -233,21 +233,7 @@ void RealFft::forward (const double* input, double* re, double* im) noexcept
 {
     double* wr = workRe.data();
     double* wi = workIm.data();
-    if (half >= 4)
-    {
-        reorderedFirstStages (input, input + 1, 2, bitReverse.data(), wr, wi,
-                              stageCos.data() + 1, stageSin.data() + 1, -1.0, half);
-        laterStages (-1.0);
-    }
-    else
-    {
-        for (int j = 0; j < half; ++j)
-        {
-            wr[bitReverse[(size_t) j]] = input[2 * j];
-            wi[bitReverse[(size_t) j]] = input[2 * j + 1];
-        }
-        transform (-1.0);
-    }
+    transformFrom (input, input + 1, 2, -1.0);
 
     // Bins 0 and N/2 both pair work[0] with itself; bin k pairs work[k]
     // with work[N/2 − k].
@@ -272,21 +258,7 @@ void RealFft::inverse (const double* re, const double* im, double* output) noexc
     double* unsplitRe = output;
     double* unsplitIm = output + half;
     unsplit (re, im, splitCos.data(), splitSin.data(), unsplitRe, unsplitIm, half);
-    if (half >= 4)
-    {
-        reorderedFirstStages (unsplitRe, unsplitIm, 1, bitReverse.data(), wr, wi,
-                              stageCos.data() + 1, stageSin.data() + 1, 1.0, half);
-        laterStages (1.0);
-    }
-    else
-    {
-        for (int j = 0; j < half; ++j)
-        {
-            wr[bitReverse[(size_t) j]] = unsplitRe[j];
-            wi[bitReverse[(size_t) j]] = unsplitIm[j];
-        }
-        transform (1.0);
-    }
+    transformFrom (unsplitRe, unsplitIm, 1, 1.0);
 
     const double scale = 2.0 / size;
     for (int j = 0; j < half; ++j)
@@ -313,6 +285,27 @@ double RealFft::transform (double sign) noexcept
         laterStages (sign);
     }
     return sign;
+}
+
+void RealFft::transformFrom (const double* fromRe, const double* fromIm, int stride, double sign) noexcept
+{
+    double* wr = workRe.data();
+    double* wi = workIm.data();
+
+    if (half >= 4)
+    {
+        reorderedFirstStages (fromRe, fromIm, stride, bitReverse.data(), wr, wi,
+                              stageCos.data() + 1, stageSin.data() + 1, sign, half);
+        laterStages (sign);
+        return;
+    }
+
+    for (int j = 0; j < half; ++j)
+    {
+        wr[bitReverse[(size_t) j]] = fromRe[stride * j];
+        wi[bitReverse[(size_t) j]] = fromIm[stride * j];
+    }
+    transform (sign);
 }
 
 void RealFft::laterStages (double sign) noexcept

@@ -37,6 +37,10 @@ public:
     [[nodiscard]] int getSize() const noexcept { return size; }
 
 private:
+    /** The whole transform from natural order: entry j is (fromRe[stride·j],
+        fromIm[stride·j]). Reordering goes with the first two stages. */
+    void transformFrom (const double* fromRe, const double* fromIm, int stride, double sign) noexcept;
+
     /** The stages from span 4 on, after the first two (N/2 at least 4). */
     void laterStages (double sign) noexcept;
 
