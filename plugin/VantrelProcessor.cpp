@@ -3,7 +3,10 @@
 #include "ParameterIds.h"
 #include "ui/VantrelEditor.h"
 
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace
 {
@@ -19,6 +22,11 @@ namespace
     const juce::Identifier freqAttribute { "freq" }, amountAttribute { "amount" }, widthAttribute { "width" };
     const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
     const juce::Identifier darkThemeKey { "darkTheme" };
+    const juce::Identifier paramTag { "PARAM" }, idAttribute { "id" }, valueAttribute { "value" };
+
+    // Deeper documents are not ours; refusing them keeps the framework's
+    // recursive XML reader from exhausting a host thread's stack.
+    constexpr int maxXmlDepth = 32;
 
     // Whole percent, ties to the even neighbour (the default rounding mode).
     juce::String percent (float value, int /*maximumLength*/)
@@ -98,6 +106,79 @@ namespace
                                                      point->getDoubleAttribute (widthAttribute, neutral.width) };
         }
         return curve;
+    }
+
+    // A saved parameter value as a finite number, read the same in every
+    // locale; "nan", "inf", overflowing and non-numeric text give nothing.
+    std::optional<double> finiteNumber (const juce::String& text)
+    {
+        const auto utf8 = text.trim().toStdString();
+        std::string_view digits (utf8);
+        if (digits.starts_with ('+'))
+            digits.remove_prefix (1);
+
+        double value = 0.0;
+        const auto [end, error] = std::from_chars (digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || ! std::isfinite (value))
+            return std::nullopt;
+        return value;
+    }
+
+    // How deeply the elements of an XML text nest, counted up to `limit`
+    // (comments, declarations and quoted attribute values do not count).
+    int xmlDepth (std::string_view text, int limit)
+    {
+        int depth = 0, deepest = 0;
+        for (size_t i = 0; i < text.size() && deepest <= limit; ++i)
+        {
+            if (text[i] != '<')
+                continue;
+
+            const auto skipTo = [&] (std::string_view closing)
+            {
+                const auto at = text.find (closing, i + 1);
+                i = at == std::string_view::npos ? text.size() : at + closing.size() - 1;
+            };
+
+            if (text.substr (i, 4) == "<!--")          skipTo ("-->");
+            else if (text.substr (i, 9) == "<![CDATA[") skipTo ("]]>");
+            else if (text.substr (i, 2) == "<?")        skipTo ("?>");
+            else if (text.substr (i, 2) == "<!")        skipTo (">");
+            else if (text.substr (i, 2) == "</")
+            {
+                skipTo (">");
+                --depth;
+            }
+            else
+            {
+                deepest = std::max (deepest, ++depth);
+                char quote = 0;
+                for (++i; i < text.size(); ++i)
+                {
+                    if (quote != 0)             { if (text[i] == quote) quote = 0; }
+                    else if (text[i] == '"' || text[i] == '\'') quote = text[i];
+                    else if (text[i] == '>')    { if (text[i - 1] == '/') --depth; break; }
+                }
+            }
+        }
+        return deepest;
+    }
+
+    // The XML inside the framework's binary wrapper, unless it is damaged or
+    // nests deeper than any state of ours.
+    std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+    {
+        constexpr int headerSize = 8;
+        if (data == nullptr || sizeInBytes <= headerSize)
+            return nullptr;
+
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+        const auto available = std::min ((size_t) length, (size_t) (sizeInBytes - headerSize));
+        if (xmlDepth ({ bytes + headerSize, available }, maxXmlDepth) > maxXmlDepth)
+            return nullptr;
+
+        return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     }
 
     // Widens host samples into the 64-bit work buffer and narrows them back.
@@ -190,7 +271,8 @@ bool VantrelProcessor::hasEditor() const { return true; }
 int VantrelProcessor::getNumPrograms() { return 1; }
 int VantrelProcessor::getCurrentProgram() { return 0; }
 void VantrelProcessor::setCurrentProgram (int) {}
-const juce::String VantrelProcessor::getProgramName (int) { return {}; }
+// VST3 hosts list the one program and reject an empty name.
+const juce::String VantrelProcessor::getProgramName (int) { return "Default"; }
 void VantrelProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
@@ -198,8 +280,18 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
 
-    // An earlier restore leaves the loaded curve in the tree; write it afresh.
-    state.removeChild (state.getChildWithName (curveTag), nullptr);
+    // The framework's copy writes only the values changed since its last
+    // flush; a parameter that a restore left alone would be saved without
+    // one and reopen at its default. Every PARAM carries its value, always.
+    for (auto child : state)
+        if (child.hasType (paramTag))
+            if (const auto* value = parameters.getRawParameterValue (child[idAttribute].toString()))
+                child.setProperty (valueAttribute, value->load(), nullptr);
+
+    // An earlier restore leaves the loaded curves in the tree (a hostile one
+    // may hold several, and only the first is ever read): write one afresh.
+    for (auto stale = state.getChildWithName (curveTag); stale.isValid(); stale = state.getChildWithName (curveTag))
+        state.removeChild (stale, nullptr);
     state.appendChild (curveToTree (getCurve()), nullptr);
 
     state.setProperty (themeAttribute, darkTheme.load() ? "dark" : "light", nullptr);
@@ -212,11 +304,12 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readStateXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
+    takeDefaultsForUnreadableValues (tree);
 
     setCurve (curveFromXml (xml->getChildByName (curveTag)));
 
@@ -232,6 +325,22 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     parameters.replaceState (tree);
     setLatencySamples (currentLatency());
+}
+
+void VantrelProcessor::takeDefaultsForUnreadableValues (juce::ValueTree& tree) const
+{
+    // The framework would read "nan" as NaN and "abc" as 0: both become the
+    // parameter's default, so no saved text can put a non-finite value into
+    // a parameter. Finite values out of range are clamped by the parameter.
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramTag) || ! child.hasProperty (valueAttribute))
+            continue;
+
+        auto* parameter = parameters.getParameter (child[idAttribute].toString());
+        if (parameter != nullptr && ! finiteNumber (child[valueAttribute].toString()))
+            child.setProperty (valueAttribute, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
 }
 
 void VantrelProcessor::setDarkTheme (bool dark)

@@ -81,6 +81,7 @@ private:
 
     void writeEngineSettings (bool bypassed) noexcept;
     void takeOverPendingCurve() noexcept;
+    void takeDefaultsForUnreadableValues (juce::ValueTree& state) const;
     [[nodiscard]] bool isHq() const noexcept;
     [[nodiscard]] int currentLatency() const noexcept;
 

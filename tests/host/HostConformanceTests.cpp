@@ -2,11 +2,15 @@
 // hosting, as a host does, and checks them from the host side only.
 
 #include "plugin/VantrelProcessor.h"
+#include "tests/common/HostileStates.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
 #include "tests/host/ExampleCurve.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,43 @@ namespace
     // LV2 hosts find plug-ins by URI among the bundles they have scanned.
     const Bundle bundles[] { { "VST3", VANTREL_VST3_BUNDLE, VANTREL_VST3_BUNDLE },
                              { "LV2", VANTREL_LV2_BUNDLE, VANTREL_LV2_URI } };
+
+    /** The names in the plug-in's VST3 program lists, asked of the component
+        itself: the framework's hosting shows a list only beside a program
+        parameter, which a single program does not get. */
+    juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            juce::StringArray names;
+
+            void visitVST3Client (const VST3Client& client) override
+            {
+                Steinberg::Vst::IUnitInfo* units = nullptr;
+                auto* component = client.getIComponentPtr();
+                if (component == nullptr
+                    || component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk)
+                    return;
+
+                for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+                {
+                    Steinberg::Vst::ProgramListInfo info {};
+                    if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+                        continue;
+                    for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+                    {
+                        Steinberg::Vst::String128 name {};
+                        units->getProgramName (info.id, program, name);
+                        names.add (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)));
+                    }
+                }
+                units->release();
+            }
+        } visitor;
+
+        plugin.getExtensions (visitor);
+        return visitor.names;
+    }
 
     void runMessageThread (int milliseconds = 50)
     {
@@ -160,6 +201,9 @@ TEST_P (HostConformance, Identity)
             EXPECT_EQ (parameters[i]->getCurrentValueAsText(), texts[i]) << names[i];
         ASSERT_NE (plugin->getBypassParameter(), nullptr);
         EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
+
+        // The format's program list must name each program; validators fail an empty name.
+        EXPECT_EQ (vst3ProgramNames (*plugin), juce::StringArray ("Default"));
     }
 
     using Set = juce::AudioChannelSet;
@@ -333,3 +377,29 @@ TEST_P (HostWithParameterChanges, HostBypassGivesTheInputDelayedByTheLatency)
 auto formatName = [] (const auto& info) { return std::string (info.param.format); };
 INSTANTIATE_TEST_SUITE_P (Formats, HostConformance, ::testing::ValuesIn (bundles), formatName);
 INSTANTIATE_TEST_SUITE_P (Formats, HostWithParameterChanges, ::testing::Values (bundles[0]), formatName);
+
+TEST_P (HostWithParameterChanges, HostileStatesRoundTripThroughTheHostsOwnStateCalls)
+{
+    auto first = load (GetParam());
+    auto second = load (GetParam());
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    parameterNamed (*first, "Mix")->setValueNotifyingHost (0.4f);
+
+    for (const auto& state : vantrel::test::hostileStates())
+    {
+        const auto hostState = asHostState (GetParam(), state.bytes);
+        first->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        juce::MemoryBlock saved;
+        first->getStateInformation (saved);
+        second->setStateInformation (saved.getData(), (int) saved.getSize());
+        runMessageThread (1);
+
+        for (int i = 0; i < 10; ++i)
+        {
+            const auto value = first->getParameters()[i]->getValue();
+            EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << state.name << ", parameter " << i;
+            EXPECT_EQ (second->getParameters()[i]->getValue(), value) << state.name << ", parameter " << i;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "plugin/ParameterIds.h"
+#include "tests/common/HostileStates.h"
 
 #include <gtest/gtest.h>
 
@@ -252,4 +253,72 @@ TEST (ThemePreference, RemembersTheLastChoiceForNewInstancesOnly)
     second.setDarkTheme (false);
     EXPECT_TRUE (first.darkTheme.load());
     EXPECT_FALSE (VantrelProcessor().darkTheme.load());
+}
+
+TEST (SavedState, HostileStatesLeaveFiniteValuesThatSaveExactly)
+{
+    for (const auto& state : hostileStates())
+    {
+        VantrelProcessor p;
+        setParameter (p, "amount", 64.0f);
+        setParameter (p, "output", -6.0f);
+
+        restore (p, state.bytes);
+        EXPECT_EQ (brokenInvariant (p), "") << state.name;
+        EXPECT_EQ (brokenRoundTrip (p), "") << state.name;
+    }
+}
+
+TEST (SavedState, UnreadableValuesTakeTheDefaultAndTheRestStillRestores)
+{
+    struct Row
+    {
+        const char* id;
+        const char* value;
+        float expected;
+    };
+    const Row rows[] {
+        { "amount", "nan", 30.0f },      { "amount", "inf", 30.0f },     { "amount", "abc", 30.0f },
+        { "amount", "1e999", 30.0f },    { "output", "-inf", 0.0f },     { "autoGain", "nan", 1.0f },
+        { "quality", "-Infinity", 1.0f }, { "character", "nan", 0.0f },   { "mix", "250", 100.0f },
+        { "output", "-40", -24.0f },     { "amount", " 42.5 ", 42.5f },  { "amount", "+12", 12.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        VantrelProcessor p;
+        setParameter (p, row.id, 50.0f);
+        restore (p, wrapped ("<Vantrel><PARAM id=\"" + juce::String (row.id) + "\" value=\"" + row.value
+                             + "\"/><PARAM id=\"shape\" value=\"12\"/></Vantrel>"));
+        EXPECT_EQ (p.getParameterTree().getRawParameterValue (row.id)->load(), row.expected) << row.id << " " << row.value;
+        EXPECT_EQ (p.getParameterTree().getRawParameterValue ("shape")->load(), 12.0f) << row.id << " " << row.value;
+    }
+}
+
+TEST (SavedState, EveryParameterIsSavedWithTheValueInEffect)
+{
+    VantrelProcessor p;
+    setParameter (p, "mix", 40.0f);
+    setParameter (p, "delta", 1.0f);
+    juce::MemoryBlock ignored;
+    p.getStateInformation (ignored);   // the framework's flush has now seen these values
+
+    // A preset naming only Amount: the others follow the framework's rules,
+    // and whatever they end up at must be what the next save writes.
+    restore (p, wrapped ("<Vantrel><PARAM id=\"amount\" value=\"80\"/></Vantrel>"));
+    const auto block = saved (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    VantrelProcessor reopened;
+    restore (reopened, block);
+    for (const char* id : vantrel::ids::all)
+    {
+        const auto inEffect = p.getParameterTree().getRawParameterValue (id)->load();
+        const auto* param = xml->getChildByAttribute ("id", id);
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ ((float) param->getDoubleAttribute ("value", -1000.0), inEffect) << id;
+        EXPECT_EQ (reopened.getParameterTree().getRawParameterValue (id)->load(), inEffect) << id;
+    }
+    EXPECT_EQ (reopened.getParameterTree().getRawParameterValue ("amount")->load(), 80.0f);
 }

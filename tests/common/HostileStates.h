@@ -1,0 +1,160 @@
+#pragma once
+
+// Saved states as a damaged or hostile project file could hand them over,
+// shared by the replay test and the fuzz target's seed corpus, and the
+// properties every restore must leave behind.
+
+#include "plugin/VantrelProcessor.h"
+#include "plugin/ParameterIds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace vantrel::test
+{
+
+struct HostileState
+{
+    juce::String name;
+    juce::MemoryBlock bytes;
+};
+
+/** The framework's wrapper around any text, with the length field it claims. */
+inline juce::MemoryBlock wrapText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return block;
+}
+
+inline juce::MemoryBlock withLengthField (juce::MemoryBlock block, juce::uint32 length)
+{
+    static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+    return block;
+}
+
+inline std::vector<HostileState> hostileStates()
+{
+    const juce::String good = "<Vantrel theme=\"dark\" editorScale=\"1.5\" version=\"0.9.1\">"
+                              "<PARAM id=\"amount\" value=\"71\"/><PARAM id=\"quality\" value=\"0\"/>"
+                              "<CURVE><POINT freq=\"250\" amount=\"1.5\" width=\"1\"/></CURVE></Vantrel>";
+    const auto goodBlock = wrapText (good);
+
+    std::vector<HostileState> states;
+    auto add = [&states] (juce::String name, juce::MemoryBlock bytes) { states.push_back ({ std::move (name), std::move (bytes) }); };
+    auto addXml = [&add] (juce::String name, const juce::String& inner, const juce::String& rootAttributes = {})
+    {
+        add (std::move (name), wrapText ("<Vantrel" + rootAttributes + ">" + inner + "</Vantrel>"));
+    };
+
+    add ("a good state", goodBlock);
+    for (const size_t cut : { (size_t) 0, (size_t) 4, (size_t) 8, (size_t) 9, (size_t) 40, goodBlock.getSize() / 2, goodBlock.getSize() - 2 })
+        add ("truncated to " + juce::String ((int) cut) + " bytes", juce::MemoryBlock (goodBlock.getData(), cut));
+
+    add ("length field zero", withLengthField (goodBlock, 0));
+    add ("length field one", withLengthField (goodBlock, 1));
+    add ("length field huge", withLengthField (goodBlock, 0x7fffffff));
+    add ("length field negative as int", withLengthField (goodBlock, 0xfffffff0));
+
+    juce::MemoryBlock invalidUtf8 = wrapText ("<Vantrel theme=\"xx\"><PARAM id=\"amount\" value=\"12\"/></Vantrel>");
+    static_cast<unsigned char*> (invalidUtf8.getData())[8 + 16] = 0xff;
+    static_cast<unsigned char*> (invalidUtf8.getData())[8 + 17] = 0xc3;
+    add ("invalid UTF-8", invalidUtf8);
+
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    addXml ("elements nested 100000 deep", deep);
+    addXml ("CURVE nested 33 deep", juce::String::repeatedString ("<CURVE>", 33));
+
+    for (const char* number : { "abc", "", "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999", "0x10", "1,5", " 42 " })
+    {
+        const juce::String n (number);
+        for (const char* id : vantrel::ids::all)
+            addXml (juce::String (id) + " value \"" + n + "\"", "<PARAM id=\"" + juce::String (id) + "\" value=\"" + n + "\"/>");
+        addXml ("curve point \"" + n + "\"", "<CURVE><POINT freq=\"" + n + "\" amount=\"" + n + "\" width=\"" + n + "\"/></CURVE>");
+        addXml ("editorScale \"" + n + "\"", {}, " editorScale=\"" + n + "\"");
+    }
+
+    addXml ("values far out of range",
+            "<PARAM id=\"amount\" value=\"1e30\"/><PARAM id=\"output\" value=\"-1e30\"/><PARAM id=\"quality\" value=\"7\"/>"
+            "<PARAM id=\"bypass\" value=\"-3\"/><CURVE><POINT freq=\"1e300\" amount=\"-1e300\" width=\"1e-300\"/></CURVE>");
+
+    juce::String manyPoints;
+    for (int i = 0; i < 10000; ++i)
+        manyPoints << "<POINT freq=\"" << (20 + i) << "\" amount=\"2\" width=\"0.3\"/>";
+    addXml ("10000 POINT children", "<CURVE>" + manyPoints + "</CURVE>");
+
+    addXml ("no PARAM children", "<CURVE/>");
+    addXml ("PARAM without a value", "<PARAM id=\"amount\"/><PARAM id=\"mix\"/>");
+    addXml ("duplicate PARAMs", "<PARAM id=\"amount\" value=\"10\"/><PARAM id=\"amount\" value=\"nan\"/><PARAM id=\"amount\" value=\"90\"/>");
+    addXml ("unknown ids", "<PARAM id=\"volume\" value=\"nan\"/><PARAM value=\"3\"/><PARAM id=\"\" value=\"3\"/>");
+    addXml ("two CURVE children", "<CURVE><POINT freq=\"300\"/></CURVE><CURVE><POINT freq=\"nan\"/></CURVE>");
+    add ("not XML at all", wrapText ("VC2!VC2!VC2!"));
+    add ("an unclosed root", wrapText ("<Vantrel theme=\"dark\"><PARAM id=\"amount\" value=\"99\"/>"));
+    return states;
+}
+
+/** What every restore must leave: ten finite values inside their ranges, a
+    finite curve inside its ranges, and a window scale the editor can open
+    at. Empty when all holds, else what broke. */
+inline juce::String brokenInvariant (VantrelProcessor& p)
+{
+    auto& tree = p.getParameterTree();
+    for (const char* id : vantrel::ids::all)
+    {
+        const auto value = tree.getRawParameterValue (id)->load();
+        const auto range = tree.getParameter (id)->getNormalisableRange();
+        if (! std::isfinite (value) || value < range.start || value > range.end)
+            return juce::String (id) + " is " + juce::String (value);
+    }
+
+    const auto curve = p.getCurve();
+    if (curve.count < 0 || curve.count > vantrel::Curve::maxPoints)
+        return "curve count " + juce::String (curve.count);
+    if (! curve.sameAs (curve.clamped()))
+        return "curve outside its ranges";
+    for (int i = 0; i < curve.count; ++i)
+    {
+        const auto& point = curve.points[(size_t) i];
+        if (! std::isfinite (point.freq) || ! std::isfinite (point.amount) || ! std::isfinite (point.width))
+            return "curve point " + juce::String (i) + " is not finite";
+    }
+
+    const auto scale = p.editorScale.load();
+    if (! (scale >= 0.75f && scale <= 2.0f))
+        return "editorScale " + juce::String (scale);
+    return {};
+}
+
+/** Saves `p` and restores the bytes into a fresh instance: empty when every
+    value, the curve, the theme and the scale come back exactly. */
+inline juce::String brokenRoundTrip (VantrelProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    VantrelProcessor fresh;
+    fresh.setStateInformation (block.getData(), (int) block.getSize());
+
+    for (const char* id : vantrel::ids::all)
+    {
+        const auto before = p.getParameterTree().getRawParameterValue (id)->load();
+        const auto after = fresh.getParameterTree().getRawParameterValue (id)->load();
+        if (before != after)
+            return juce::String (id) + " saved " + juce::String (before) + ", reopened " + juce::String (after);
+    }
+    if (! fresh.getCurve().sameAs (p.getCurve()))
+        return "the curve reopened differently";
+    if (fresh.darkTheme.load() != p.darkTheme.load() || fresh.editorScale.load() != p.editorScale.load())
+        return "theme or scale reopened differently";
+    return {};
+}
+
+} // namespace vantrel::test
