@@ -31,7 +31,10 @@ set (VANTREL_PLUGIN_SOURCES
 
 # Our sources that include JUCE headers: strict, but without the flags the
 # framework's own headers do not meet.
-set (VANTREL_JUCE_WARNINGS -Wall -Wextra -Wshadow -Werror)
+set (VANTREL_JUCE_WARNINGS -Wall -Wextra -Wshadow)
+if (VANTREL_WARNINGS_AS_ERRORS)
+    list (APPEND VANTREL_JUCE_WARNINGS -Werror)
+endif ()
 
 target_sources (Vantrel PRIVATE ${VANTREL_PLUGIN_SOURCES})
 set_source_files_properties (${VANTREL_PLUGIN_SOURCES} PROPERTIES COMPILE_OPTIONS "${VANTREL_JUCE_WARNINGS}")

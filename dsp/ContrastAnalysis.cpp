@@ -183,7 +183,7 @@ double SpectralThinner::smoothReductionDb (double current, double target, double
 
 bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& settings) const noexcept
 {
-    const BinArrays bins { res.curveValue.data(), res.envelopeDb.data(), res.levelDb.data(), res.bandPosition.data(),
+    const BinArrays bins { res.curveValue, res.envelopeDb.data(), res.levelDb.data(), res.bandPosition.data(),
                            res.bodyWeight.data(), res.harmonicMask.data(), res.transientHold.data() };
     stepReductions (bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
                     res.reductionDb.data(), res.bandStart, res.bandEnd);

@@ -116,6 +116,25 @@ void Engine::setCurve (const Curve& newCurve) noexcept
     liveThinner.setCurve (curve);
 }
 
+void Engine::sizeCurveTables (CurveTables& tables) const
+{
+    spectralThinner.sizeCurveBins (tables.bins);
+}
+
+void Engine::fillCurveTables (const Curve& newCurve, CurveTables& tables) const noexcept
+{
+    tables.curve = newCurve;
+    spectralThinner.fillCurveBins (newCurve, tables.bins);
+    liveThinner.fillCurveTable (newCurve, tables.live);
+}
+
+void Engine::useCurveTables (const CurveTables& tables) noexcept
+{
+    curve = tables.curve;
+    spectralThinner.useCurveBins (tables.bins);
+    liveThinner.useCurveTable (tables.live);
+}
+
 void Engine::process (double* const* channels, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += maxChunk)

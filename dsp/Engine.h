@@ -41,6 +41,16 @@ public:
         bool bypass = false;
     };
 
+    /** Everything the thinners read of one curve at the prepared rate. Built
+        away from the audio thread, so that taking over a new curve there
+        costs only a few pointer writes. */
+    struct CurveTables
+    {
+        Curve curve;
+        SpectralThinner::CurveBins bins;
+        LiveThinner::CurveTable live;
+    };
+
     static constexpr int maxChunk = 32;
     static constexpr double minAutoGain = 0.5, maxAutoGain = 16.0;
 
@@ -56,6 +66,19 @@ public:
 
     /** Takes a curve (already clamped); an identical one changes nothing. */
     void setCurve (const Curve& newCurve) noexcept;
+
+    /** Sizes tables for the prepared rate (allocates). Call after `prepare`. */
+    void sizeCurveTables (CurveTables& tables) const;
+
+    /** Evaluates a curve (already clamped) into tables sized by
+        `sizeCurveTables`. Reads only what `prepare` set, so it may run on
+        another thread while audio runs. */
+    void fillCurveTables (const Curve& newCurve, CurveTables& tables) const noexcept;
+
+    /** Takes over a curve evaluated into tables, without evaluating it. The
+        tables must outlive their use, unchanged, until other tables or
+        another curve are taken over or the engine is prepared again. */
+    void useCurveTables (const CurveTables& tables) noexcept;
 
     /** Processes `numSamples` (at most the prepared block) of every channel in place. */
     void process (double* const* channels, int numSamples) noexcept;

@@ -171,9 +171,9 @@ namespace
 }
 
 //==============================================================================
-void LiveThinner::BellCoef::setFrequency (double freq, double sampleRate) noexcept
+void LiveThinner::BellCoef::setFrequency (double freq, double rate) noexcept
 {
-    g = std::tan (std::numbers::pi * std::min (freq, 0.49 * sampleRate) / sampleRate);
+    g = std::tan (std::numbers::pi * std::min (freq, 0.49 * rate) / rate);
 }
 
 void LiveThinner::BellCoef::setGain (double gainDb) noexcept
@@ -194,8 +194,8 @@ LiveThinner::LiveThinner()
     for (int b = 0; b < numBands; ++b)
         bandFreq[(size_t) b] = logSpaced (b, numBands, lowestBandHz, bandSpan);
 
-    bandCurve.fill (1.0);
-    appliedCurve.fill (1.0f);
+    ownCurveTable.bandCurve.fill (1.0);
+    ownCurveTable.appliedCurve.fill (1.0f);
     attackCoef = stepCoefficient (attackSeconds, sampleRate);
     releaseCoef = stepCoefficient (releaseSeconds, sampleRate);
 }
@@ -222,14 +222,18 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
         bell = makeBell (harmonicQ, harmonicStartHz, sampleRate);
 
     pitchTracker.prepare (sampleRate);
-    setCurve (curve);
     reset();
 }
 
 void LiveThinner::setCurve (const Curve& newCurve) noexcept
 {
-    curve = newCurve;
+    fillCurveTable (newCurve, ownCurveTable);
+    useCurveTable (ownCurveTable);
+}
 
+void LiveThinner::fillCurveTable (const Curve& curve, CurveTable& table) const noexcept
+{
+    auto& bandCurve = table.bandCurve;
     std::array<double, curveSamples> freqs {}, values {};
     for (int i = 0; i < curveSamples; ++i)
     {
@@ -262,7 +266,7 @@ void LiveThinner::setCurve (const Curve& newCurve) noexcept
 
         const double value = weights < tinyWeightSum ? (f < bandFreq.front() ? bandCurve.front() : bandCurve.back())
                                                      : sum / weights;
-        appliedCurve[(size_t) k] = (float) std::clamp (value, 0.0, 2.0);
+        table.appliedCurve[(size_t) k] = (float) std::clamp (value, 0.0, 2.0);
     }
 }
 
@@ -442,7 +446,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
             if (n != b)
                 neighbour = std::max (neighbour, level[(size_t) n] - (std::abs (n - b) == 2 ? 3.0 : 0.0));
 
-        const double intensity = settings.amount * bandCurve[bb];
+        const double intensity = settings.amount * curveTable->bandCurve[bb];
         double d = 0.0;
         if (bandMeanSquare[bb] > quietEnergy)
         {
@@ -459,7 +463,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     double bodyTarget = 0.0;
     if (total > quietEnergy)
     {
-        const double intensity = settings.amount * (bodyCurveLow * appliedCurve[94] + bodyCurveHigh * appliedCurve[95]);
+        const double intensity = settings.amount * (bodyCurveLow * curveTable->appliedCurve[94] + bodyCurveHigh * curveTable->appliedCurve[95]);
         const double share = std::clamp (bodyEnergy / (total + 1e-20) * 1.2 + 0.7, 0.7, 1.3);
         bodyTarget = std::min (intensity * k.maxDb, share * settings.body * intensity * k.bodyDb);
     }
@@ -492,7 +496,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
 void LiveThinner::effectiveCurve (float* destination) const noexcept
 {
-    std::copy (appliedCurve.begin(), appliedCurve.end(), destination);
+    std::copy (curveTable->appliedCurve.begin(), curveTable->appliedCurve.end(), destination);
 }
 
 double LiveThinner::effectiveAt (double freq) const noexcept
@@ -505,7 +509,8 @@ double LiveThinner::appliedAtLog (double logRatio) const noexcept
     const double x = std::clamp (logRatio / std::log (curveSpan), 0.0, 1.0) * (appliedPoints - 1);
     const int i = std::min ((int) x, appliedPoints - 2);
     const double t = x - i;
-    return (1.0 - t) * appliedCurve[(size_t) i] + t * appliedCurve[(size_t) i + 1];
+    const auto& applied = curveTable->appliedCurve;
+    return (1.0 - t) * applied[(size_t) i] + t * applied[(size_t) i + 1];
 }
 
 double LiveThinner::getHarmonicBellFrequency (int bell) const noexcept

@@ -38,7 +38,7 @@ public:
     {
         double g = 0.0, Q = 1.0, a1 = 1.0, a2 = 0.0, a3 = 0.0, m = 0.0;
 
-        void setFrequency (double freq, double sampleRate) noexcept;
+        void setFrequency (double freq, double rate) noexcept;
         void setGain (double gainDb) noexcept;
 
         /** One step of the section with states s[0], s[1]; returns the band
@@ -108,10 +108,31 @@ public:
         std::vector<double> buffer, difference;
     };
 
+    /** What the thinner reads of a curve: its value averaged over each
+        band's neighbourhood, and the smoothed curve the bells can follow,
+        at 20·1000^(k/255) Hz. Independent of the rate. */
+    struct CurveTable
+    {
+        std::array<double, numBands> bandCurve {};
+        std::array<float, appliedPoints> appliedCurve {};
+    };
+
     LiveThinner();
+    LiveThinner (const LiveThinner&) = delete;              // it points into itself
+    LiveThinner& operator= (const LiveThinner&) = delete;
 
     void prepare (double sampleRate, int numChannels);
+
+    /** Takes a curve, evaluating it into the thinner's own curve table. */
     void setCurve (const Curve& newCurve) noexcept;
+
+    /** Evaluates a curve into a table; reads nothing that changes after
+        construction, so it may run on another thread while audio runs. */
+    void fillCurveTable (const Curve& newCurve, CurveTable& table) const noexcept;
+
+    /** Reads the curve from this table from now on; it must outlive its use
+        and stay as it is while in use. */
+    void useCurveTable (const CurveTable& table) noexcept { curveTable = &table; }
     void reset() noexcept;
 
     /** Writes the component to remove, sample by sample. */
@@ -161,10 +182,9 @@ private:
     double sampleRate = 48000.0;
     int numChannels = 2;
     int controlCounter = 0;
-    Curve curve;
     std::array<double, numBands> bandFreq {};
-    std::array<double, numBands> bandCurve {};
-    std::array<float, appliedPoints> appliedCurve {};
+    CurveTable ownCurveTable;
+    const CurveTable* curveTable = &ownCurveTable;
     std::array<BellCoef, numBands> analysisBells {};
     std::array<double, 2 * numBands> analysisState {};
     std::array<double, numBands> bandPeak {}, bandMeanSquare {};

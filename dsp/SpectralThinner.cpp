@@ -187,7 +187,7 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
     releaseCoef = onePoleFor (frameSeconds, releaseSeconds);
     holdDecay = std::exp (-frameSeconds / holdSeconds);
 
-    for (auto* v : { &crossover, &curveValue, &bodyWeight, &bandPosition, &power, &smoothPower, &levelDb,
+    for (auto* v : { &crossover, &bodyWeight, &bandPosition, &power, &smoothPower, &levelDb,
                      &peakDb, &envelopeDb, &transient, &transientHold, &harmonicMask, &reductionDb, &removeFraction })
         v->assign ((size_t) bins, 0.0);
 
@@ -291,7 +291,8 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
     harmonicList.clear();
     prepareBandTables();
 
-    rebuildCurve();
+    sizeCurveBins (ownCurveBins);
+    setCurve (curve);
     reset();
 }
 
@@ -319,16 +320,33 @@ void SpectralThinner::reset() noexcept
 void SpectralThinner::setCurve (const Curve& newCurve) noexcept
 {
     curve = newCurve;
-    rebuildCurve();
+    fillCurveBins (curve, ownCurveBins);
+    useCurveBins (ownCurveBins);
 }
 
-void SpectralThinner::rebuildCurve() noexcept
+void SpectralThinner::sizeCurveBins (CurveBins& bins) const
+{
+    bins.resize (resolutions.size());
+    for (size_t r = 0; r < resolutions.size(); ++r)
+        bins[r].assign ((size_t) resolutions[r]->bins, 1.0);
+}
+
+void SpectralThinner::fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept
 {
     constexpr double lowestEvaluatedHz = 10.0;  // bin 0 has no frequency of its own
 
-    for (auto& res : resolutions)
-        for (int k = 0; k < res->bins; ++k)
-            res->curveValue[(size_t) k] = curve.count <= 0 ? 1.0 : curve.valueAt (std::max (k * res->binHz, lowestEvaluatedHz));
+    for (size_t r = 0; r < resolutions.size(); ++r)
+    {
+        const auto& res = *resolutions[r];
+        for (int k = 0; k < res.bins; ++k)
+            bins[r][(size_t) k] = newCurve.count <= 0 ? 1.0 : newCurve.valueAt (std::max (k * res.binHz, lowestEvaluatedHz));
+    }
+}
+
+void SpectralThinner::useCurveBins (const CurveBins& bins) noexcept
+{
+    for (size_t r = 0; r < resolutions.size(); ++r)
+        resolutions[r]->curveValue = bins[r].data();
 }
 
 //==============================================================================

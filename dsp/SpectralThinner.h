@@ -89,7 +89,8 @@ public:
         int bandStart = 0, bandEnd = -1;
         int analysisStart = 1, analysisEnd = 0;
         double smoothCoef, attackCoef, releaseCoef, holdDecay;
-        std::vector<double> crossover, curveValue, bodyWeight, bandPosition;
+        const double* curveValue = nullptr;   // per bin, from the curve bins in use
+        std::vector<double> crossover, bodyWeight, bandPosition;
         std::vector<double> power, smoothPower, levelDb, peakDb, envelopeDb;
         std::vector<double> transient, transientHold, harmonicMask, reductionDb, removeFraction;
         std::vector<int> halfWidthClean, halfWidthCharacter, dequeScratch;
@@ -118,8 +119,22 @@ public:
 
     void prepare (double sampleRate, int numChannels);
     void reset() noexcept;
+    /** The curve's value at every bin of every resolution, for one rate. */
+    using CurveBins = std::vector<std::vector<double>>;
+
+    /** Takes a curve, evaluating it into the thinner's own curve bins. */
     void setCurve (const Curve& newCurve) noexcept;
-    void rebuildCurve() noexcept;
+
+    /** Sizes curve bins for the prepared rate (allocates). */
+    void sizeCurveBins (CurveBins& bins) const;
+
+    /** Evaluates a curve into bins sized by `sizeCurveBins`. Reads only what
+        `prepare` set, so it may run on another thread while audio runs. */
+    void fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept;
+
+    /** Reads the curve from these bins from now on; they must outlive their
+        use and stay as they are while in use. */
+    void useCurveBins (const CurveBins& bins) noexcept;
 
     /** Writes the component to remove for `numSamples` samples of every
         channel into `output`, which must not alias `input`. */
@@ -156,6 +171,7 @@ private:
     int numChannels = 2;
     int latency = 0;
     Curve curve;
+    CurveBins ownCurveBins;
     std::vector<std::unique_ptr<Resolution>> resolutions;
     std::vector<HarmonicEntry> harmonicList;
     double harmonicity = 0.0;

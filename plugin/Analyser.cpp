@@ -10,6 +10,11 @@ namespace
     constexpr double tiltDbPerOctave = 4.5, tiltPivotHz = 1000.0;
     constexpr double fallDbPerSecond = 28.0, longestFallTick = 0.1; // at most 2.8 dB a tick
     constexpr float audibleDb = -100.0f;
+
+    // Hosts deliver blocks longer than an editor tick (2048 samples are 43 ms
+    // at 48 kHz), so ticks often find nothing new while audio still runs.
+    // Only this long without samples counts as the audio having stopped.
+    constexpr double stoppedAfterSeconds = 0.15;
     constexpr double powerFloor = 1e-30;
 
     // 2^20: a full-scale on-bin sine under a 4096-point Hann window reads 1.
@@ -59,17 +64,23 @@ void Analyser::push (const double* input, const double* result, int n) noexcept
     copy (scope.startIndex2, scope.blockSize2, scope.blockSize1);
 }
 
-void Analyser::drainRing() noexcept
+void Analyser::drainRing (double dt) noexcept
 {
     const auto scope = fifo.read (fifo.getNumReady());
 
     if (scope.blockSize1 + scope.blockSize2 == 0)
     {
-        // Audio stopped: let the display fall away.
-        std::fill (inputHistory.begin(), inputHistory.end(), 0.0f);
-        std::fill (resultHistory.begin(), resultHistory.end(), 0.0f);
+        silentSeconds += std::max (dt, 0.0);
+        if (silentSeconds > stoppedAfterSeconds)
+        {
+            // Audio stopped: let the display fall away.
+            std::fill (inputHistory.begin(), inputHistory.end(), 0.0f);
+            std::fill (resultHistory.begin(), resultHistory.end(), 0.0f);
+        }
         return;
     }
+
+    silentSeconds = 0.0;
 
     scope.forEach ([this] (int index)
     {
@@ -141,7 +152,7 @@ void Analyser::applyBallistics (Lines& shown, const Lines& measured, float fall)
 
 void Analyser::refresh (double dt) noexcept
 {
-    drainRing();
+    drainRing (dt);
 
     Lines input, result;
     measure (inputHistory, input);

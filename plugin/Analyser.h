@@ -15,7 +15,9 @@
     waits). On each editor tick the message thread drains the ring into
     4096-sample histories, measures both with a Hann-windowed FFT, tilts the
     levels by 4.5 dB per octave around 1 kHz, and applies the ballistics:
-    levels rise at once and fall at 28 dB per second, never below −120 dB. */
+    levels rise at once and fall at 28 dB per second, never below −120 dB.
+    Once no samples have come for 150 ms the histories are cleared, so the
+    display falls away when audio stops. */
 class Analyser
 {
 public:
@@ -52,7 +54,7 @@ public:
     [[nodiscard]] bool isAudible() const noexcept { return audible; }
 
 private:
-    void drainRing() noexcept;
+    void drainRing (double dt) noexcept;
     float lineLevel (int line) const noexcept;
     static void applyBallistics (Lines& shown, const Lines& measured, float fall) noexcept;
 
@@ -61,6 +63,7 @@ private:
     std::vector<float> inputRing, resultRing;
     std::vector<float> inputHistory, resultHistory;
     int historyPos = 0;
+    double silentSeconds = 0.0;
     vantrel::RealFft transform { historySize };
     std::vector<double> window, frame;
     std::vector<double> realPart, imagPart, power;

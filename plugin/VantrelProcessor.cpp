@@ -15,6 +15,7 @@ namespace
     constexpr double tailSeconds = 0.2;
     constexpr float switchThreshold = 0.5f;
     constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
+    constexpr int latencyCheckMilliseconds = 20;   // hosts see a new latency well within 100 ms
     const char* const stateVersion = JucePlugin_VersionString;
 
     // Saved-state names. Projects hold these: never change them.
@@ -210,18 +211,17 @@ VantrelProcessor::VantrelProcessor()
     bypassValue = raw (vantrel::ids::bypass);
     bypassParameter = parameters.getParameter (vantrel::ids::bypass);
 
-    parameters.addParameterListener (vantrel::ids::quality, this);
-
     displayThinner.prepare (48000.0, 1);
 
     juce::PropertiesFile preferences (preferenceOptions());
     darkTheme = preferences.getBoolValue (darkThemeKey, false);
+
+    startTimer (latencyCheckMilliseconds);
 }
 
 VantrelProcessor::~VantrelProcessor()
 {
-    parameters.removeParameterListener (vantrel::ids::quality, this);
-    cancelPendingUpdate();
+    stopTimer();
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout VantrelProcessor::createLayout()
@@ -372,16 +372,20 @@ void VantrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
         scratch.setSize (numChannels, scratchSize);
 
     writeEngineSettings (false);
-
-    vantrel::Curve curve;
-    {
-        const juce::SpinLock::ScopedLockType lock (curveLock);
-        curve = pendingCurve;
-    }
-    engine.setCurve (curve);
-
     engine.prepare (sampleRate, numChannels, scratchSize);
-    appliedGeneration = curveGeneration.load();
+
+    // The tables for every curve to come are sized here, once per rate.
+    {
+        const juce::ScopedLock lock (curveLock);
+        for (auto& tables : curveTables.slots())
+            engine.sizeCurveTables (tables);
+        curveTables.reset();
+        auto& inUse = curveTables.slots()[0];
+        engine.fillCurveTables (pendingCurve, inUse);
+        engine.useCurveTables (inUse);
+        curveTablesSized = true;
+    }
+
     analyser.setSampleRate (sampleRate);
     setLatencySamples (currentLatency());
 }
@@ -429,13 +433,8 @@ void VantrelProcessor::process (juce::AudioBuffer<Sample>& buffer, bool bypassed
 
 void VantrelProcessor::takeOverPendingCurve() noexcept
 {
-    const auto generation = curveGeneration.load();
-    if (generation == appliedGeneration || ! curveLock.tryEnter())
-        return;
-
-    engine.setCurve (pendingCurve);
-    appliedGeneration = curveGeneration.load();
-    curveLock.exit();
+    if (const auto* tables = curveTables.takeNewest())
+        engine.useCurveTables (*tables);
 }
 
 void VantrelProcessor::writeEngineSettings (bool bypassed) noexcept
@@ -457,21 +456,22 @@ void VantrelProcessor::writeEngineSettings (bool bypassed) noexcept
 void VantrelProcessor::setCurve (const vantrel::Curve& curve)
 {
     const auto clamped = curve.clamped();
+    const juce::ScopedLock lock (curveLock);
+    if (clamped.sameAs (pendingCurve))
+        return;
 
+    pendingCurve = clamped;
+    if (curveTablesSized)
     {
-        const juce::SpinLock::ScopedLockType lock (curveLock);
-        if (clamped.sameAs (pendingCurve))
-            return;
-
-        pendingCurve = clamped;
+        engine.fillCurveTables (clamped, curveTables.toWrite());
+        curveTables.publish();
     }
-
     curveGeneration.fetch_add (1);
 }
 
 vantrel::Curve VantrelProcessor::getCurve() const
 {
-    const juce::SpinLock::ScopedLockType lock (curveLock);
+    const juce::ScopedLock lock (curveLock);
     return pendingCurve;
 }
 
@@ -510,15 +510,14 @@ int VantrelProcessor::getLatencyMilliseconds() const noexcept
     return (int) std::lround (currentLatency() * 1000.0 / sampleRate);
 }
 
-void VantrelProcessor::parameterChanged (const juce::String& parameterID, float)
+// Quality changes on whatever thread the host automates from, usually its
+// audio thread, where posting a message would lock the message queue and
+// write to a socket. So nothing is done there: this timer, on the message
+// thread, reports the latency whenever it no longer matches.
+void VantrelProcessor::timerCallback()
 {
-    if (parameterID == vantrel::ids::quality)
-        triggerAsyncUpdate();
-}
-
-void VantrelProcessor::handleAsyncUpdate()
-{
-    setLatencySamples (currentLatency());
+    if (const int latency = currentLatency(); latency != getLatencySamples())
+        setLatencySamples (latency);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Analyser.h"
+#include "TripleBuffer.h"
 #include "dsp/Engine.h"
 #include "dsp/LiveThinner.h"
 
@@ -10,16 +11,16 @@
 #include <atomic>
 
 /** The object the host drives. Every block it turns the ten parameter values
-    into the engine's settings, takes over a newly edited curve if the lock is
-    free (the audio thread never waits for it), widens the audio to 64-bit,
-    runs the engine in pieces of the prepared size and feeds the analyser.
+    into the engine's settings, takes over a newly edited curve if one was
+    published (evaluated on the editing thread, so taking it over costs a few
+    pointer writes and never waits), widens the audio to 64-bit, runs the
+    engine in pieces of the prepared size and feeds the analyser.
 
     Latency depends only on Quality and the rate: 0 in Live, 4096, 8192 or
     16384 samples in HQ. Bypass is a crossfade inside the engine to the dry
     signal delayed by that same latency, so bypassing never changes it. */
 class VantrelProcessor : public juce::AudioProcessor,
-                         public juce::AudioProcessorValueTreeState::Listener,
-                         public juce::AsyncUpdater
+                         private juce::Timer
 {
 public:
     static constexpr int displayCurvePoints = 256;
@@ -51,14 +52,13 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
 
     /** The parameter layout: ten parameters in the order hosts list them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-    /** Message thread: hands a new curve to the audio thread, clamped to the
-        valid ranges. An unchanged curve uses up no generation. */
+    /** Any thread but the audio thread: hands a new curve to the audio
+        thread, clamped to the valid ranges and already evaluated for the
+        prepared rate. An unchanged curve uses up no generation. */
     void setCurve (const vantrel::Curve& curve);
 
     /** Message thread: the editor's theme switch. Remembers the choice in the
@@ -81,6 +81,7 @@ private:
 
     void writeEngineSettings (bool bypassed) noexcept;
     void takeOverPendingCurve() noexcept;
+    void timerCallback() override;
     void takeDefaultsForUnreadableValues (juce::ValueTree& state) const;
     [[nodiscard]] bool isHq() const noexcept;
     [[nodiscard]] int currentLatency() const noexcept;
@@ -104,10 +105,13 @@ private:
     std::atomic<float>* bypassValue = nullptr;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
-    mutable juce::SpinLock curveLock;
+    // Writers of the curve (editor, state restore) take curveLock; the audio
+    // thread never does, it takes evaluated tables from curveTables.
+    mutable juce::CriticalSection curveLock;
     vantrel::Curve pendingCurve;
+    TripleBuffer<vantrel::Engine::CurveTables> curveTables;
+    bool curveTablesSized = false;
     std::atomic<std::int32_t> curveGeneration { 0 };
-    std::int32_t appliedGeneration = -1;
 
     vantrel::LiveThinner displayThinner;
 

@@ -14,7 +14,7 @@ install_missing_packages
 build="$VANTREL_ROOT/build-fuzz"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang-14 CXX=clang++-14 cmake -S "$VANTREL_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DVANTREL_FUZZ=ON -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF \
+        -DVANTREL_FUZZ=ON -DVANTREL_BUILD_TESTS=OFF -DVANTREL_BUILD_BENCHMARKS=OFF -DVANTREL_WARNINGS_AS_ERRORS=OFF \
         -DVANTREL_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
 fi
 cmake --build "$build" --parallel "$(nproc)" --target vantrel_state_fuzzer vantrel_state_seeds

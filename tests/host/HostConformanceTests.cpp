@@ -253,9 +253,18 @@ TEST_P (HostConformance, LatencyFollowsQualityButNotBypass)
         runABlock();
         EXPECT_EQ (plugin->getLatencySamples(), row.hq) << "bypass keeps the latency";
 
+        // Automation of Quality arrives on the audio thread; the host must
+        // see the new latency promptly on its message thread.
         parameterNamed (*plugin, "Quality")->setValueNotifyingHost (0.0f);
-        runABlock();
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (block, midi);
+        const auto switched = juce::Time::getMillisecondCounterHiRes();
+        while (plugin->getLatencySamples() != 0 && juce::Time::getMillisecondCounterHiRes() - switched < 1000.0)
+            runMessageThread (1);
         EXPECT_EQ (plugin->getLatencySamples(), 0) << row.rate << " Live";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - switched, 100.0) << row.rate << ": reported late";
         plugin->releaseResources();
     }
 }

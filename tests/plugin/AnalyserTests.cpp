@@ -82,11 +82,14 @@ TEST (Analyser, LevelsFallAtTwentyEightDecibelsPerSecondAndNoMoreThanTwoPointEig
     analyser.refresh (1.0 / 60.0);
     const float peak = analyser.getInputSpectrum()[80];
 
+    // Nothing pushed: the audio has stopped. The display holds for 150 ms
+    // (a host block may be longer than a tick), then falls away.
     struct Tick { double dt; float expectedFall; };
     float expected = peak;
-    for (const auto& tick : { Tick { 0.05, 1.4f }, Tick { 0.1, 2.8f }, Tick { 0.5, 2.8f }, Tick { -1.0, 0.0f } })
+    for (const auto& tick : { Tick { 0.1, 0.0f }, Tick { 0.04, 0.0f }, Tick { 0.05, 1.4f }, Tick { 0.1, 2.8f },
+                              Tick { 0.5, 2.8f }, Tick { -1.0, 0.0f } })
     {
-        analyser.refresh (tick.dt);   // nothing pushed: the audio has stopped
+        analyser.refresh (tick.dt);
         expected -= tick.expectedFall;
         EXPECT_NEAR (analyser.getInputSpectrum()[80], expected, 1e-4) << "dt " << tick.dt;
     }
@@ -132,4 +135,34 @@ TEST (Analyser, SamplesBeyondTheRingCapacityAreDroppedAndTheDisplayKeepsWorking)
     pushAll (analyser, signal, signal);
     analyser.refresh (1.0 / 60.0);
     EXPECT_TRUE (analyser.isAudible());
+}
+
+TEST (Analyser, HostBlocksLongerThanATickGiveASteadyDisplay)
+{
+    // 2048-sample blocks at 48 kHz (43 ms) against ticks at 60 Hz (17 ms):
+    // two ticks in three find nothing new, and steady tones must not dip.
+    constexpr double rate = 48000, tick = 1.0 / 60.0;
+    constexpr int block = 2048, line = 80;
+    const auto tones = onBinSines (line, rate);   // periodic in the history's length
+
+    Analyser analyser;
+    std::vector<double> audio ((size_t) block);
+    long pushed = 0;
+    float previous = 0.0f, largestDip = 0.0f;
+    for (int t = 1; t <= 120; ++t)
+    {
+        while ((double) pushed / rate < t * tick - (double) block / rate)
+        {
+            for (int i = 0; i < block; ++i)
+                audio[(size_t) i] = tones[(size_t) ((pushed + i) % historySize)];
+            analyser.push (audio.data(), audio.data(), block);
+            pushed += block;
+        }
+        analyser.refresh (tick);
+        const float level = analyser.getInputSpectrum()[(size_t) line];
+        if (pushed >= historySize + block)
+            largestDip = std::max (largestDip, previous - level);
+        previous = level;
+    }
+    EXPECT_LT (largestDip, 0.1f);
 }

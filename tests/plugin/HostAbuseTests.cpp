@@ -107,8 +107,8 @@ TEST (HostAbuse, EveryRateChannelMismatchBlockSizeAndAutomation)
                         ASSERT_EQ (buffer.getMagnitude (c, 0, length), 0.0f) << where << ": extra channels silent";
                 }
 
-                p.handleUpdateNowIfNeeded();
-                ASSERT_EQ (p.getLatencySamples(), expectedLatency (p, rate)) << where << ", block " << block;
+                const int expected = expectedLatency (p, rate);
+                ASSERT_EQ (latencyOnceReported (p, expected), expected) << where << ", block " << block;
             }
         }
 }

@@ -1,5 +1,6 @@
 #include "plugin/ParameterIds.h"
 #include "plugin/VantrelProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -111,10 +112,8 @@ TEST (Parameters, SwitchesTurnOnAtOneHalf)
     EXPECT_EQ (processor.getLatencySamples(), 4096) << "a raw Quality of 1 selects HQ";
 
     params.getRawParameterValue ("quality")->store (0.49f);
-    processor.handleAsyncUpdate();
-    EXPECT_EQ (processor.getLatencySamples(), 0) << "0.49 counts as off";
+    EXPECT_EQ (vantrel::test::latencyOnceReported (processor, 0), 0) << "0.49 counts as off";
 
     params.getRawParameterValue ("quality")->store (0.5f);
-    processor.handleAsyncUpdate();
-    EXPECT_EQ (processor.getLatencySamples(), 4096) << "0.5 counts as on";
+    EXPECT_EQ (vantrel::test::latencyOnceReported (processor, 4096), 4096) << "0.5 counts as on";
 }

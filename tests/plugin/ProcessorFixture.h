@@ -16,6 +16,16 @@ inline void runMessageThread()
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
+/** Lets the message thread run until the processor reports `expected` as
+    its latency, or a second has passed; returns the latency it reports. */
+inline int latencyOnceReported (VantrelProcessor& processor, int expected)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 1000;
+    while (processor.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return processor.getLatencySamples();
+}
+
 /** Sets a parameter the way a host does: through its normalised value. */
 inline void setParameter (VantrelProcessor& processor, const char* id, float plainValue)
 {

@@ -161,8 +161,7 @@ TEST (Processor, LatencyFollowsQualityAndRateButNotBypass)
         p.prepareToPlay (row.rate, 512);
         setParameter (p, "quality", row.hq ? 1.0f : 0.0f);
         setParameter (p, "bypass", row.bypass ? 1.0f : 0.0f);
-        runMessageThread();
-        EXPECT_EQ (p.getLatencySamples(), row.expected) << row.rate << (row.hq ? " HQ" : " Live");
+        EXPECT_EQ (latencyOnceReported (p, row.expected), row.expected) << row.rate << (row.hq ? " HQ" : " Live");
     }
 
     VantrelProcessor p;
@@ -223,4 +222,52 @@ TEST (Processor, DisplayCurveFollowsQuality)
     EXPECT_NEAR (hq[nearest], curve.valueAt (20.0 * std::pow (1000.0, nearest / 255.0)), 1e-6);
     EXPECT_GT (live[nearest], hq[nearest] + 0.1f);
     EXPECT_LT (live[nearest], 1.0f);
+}
+
+TEST (Processor, CurveEditsTakeEffectAtTheBlockThatTakesThemSampleForSample)
+{
+    // The processor hands evaluated curves over between threads; the engine
+    // driven directly, with the same curve set before the same blocks, is
+    // what the sound must equal, in both qualities and at two rates.
+    std::mt19937 rng (seed());
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    auto randomCurve = [&]
+    {
+        vantrel::Curve curve;
+        curve.count = (int) (unit (rng) * 7.0);
+        for (auto& point : curve.points)
+            point = { 20.0 * std::pow (1000.0, unit (rng)), 2.0 * unit (rng), 0.3 + 3.7 * unit (rng) };
+        return curve.clamped();
+    };
+
+    for (const double rate : { 44100.0, 192000.0 })
+        for (const bool hq : { true, false })
+        {
+            VantrelProcessor p;
+            setParameter (p, "quality", hq ? 1.0f : 0.0f);
+            setParameter (p, "amount", 80.0f);
+            p.prepareToPlay (rate, 256);
+
+            vantrel::Engine reference;
+            reference.settings.amount = 80.0;
+            reference.settings.hq = hq;
+            reference.prepare (rate, 2, 256);
+
+            auto audio = noiseBuffer<double> (2, 256 * 60, seed());
+            juce::AudioBuffer<double> expected (audio);
+            for (int block = 0; block < 60; ++block)
+            {
+                if (unit (rng) < 0.3)
+                {
+                    const auto curve = randomCurve();
+                    p.setCurve (curve);
+                    reference.setCurve (curve);
+                }
+                juce::AudioBuffer<double> view (audio.getArrayOfWritePointers(), 2, block * 256, 256);
+                p.processBlock (view, noMidi);
+                double* channels[] { expected.getWritePointer (0, block * 256), expected.getWritePointer (1, block * 256) };
+                reference.process (channels, 256);
+            }
+            EXPECT_TRUE (sameAudio (audio, expected)) << rate << (hq ? " HQ" : " Live");
+        }
 }
