@@ -165,8 +165,8 @@ namespace
         return deepest;
     }
 
-    // The XML inside the framework's binary wrapper, unless it is damaged or
-    // nests deeper than any state of ours.
+    // The XML inside the framework's binary wrapper, unless it is damaged,
+    // is not UTF-8 or nests deeper than any state of ours.
     std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
@@ -176,7 +176,12 @@ namespace
         const auto* bytes = static_cast<const char*> (data);
         const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
         const auto available = std::min ((size_t) length, (size_t) (sizeInBytes - headerSize));
-        if (xmlDepth ({ bytes + headerSize, available }, maxXmlDepth) > maxXmlDepth)
+
+        // The framework's XML reader trusts UTF-8 lead bytes and reads past
+        // the end of the text after a malformed one: the text is checked
+        // first. A state of ours is always valid UTF-8.
+        if (! juce::CharPointer_UTF8::isValidString (bytes + headerSize, (int) available)
+            || xmlDepth ({ bytes + headerSize, available }, maxXmlDepth) > maxXmlDepth)
             return nullptr;
 
         return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

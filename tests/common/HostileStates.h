@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,17 +23,20 @@ struct HostileState
     juce::MemoryBlock bytes;
 };
 
-/** The framework's wrapper around any text, with the length field it claims. */
-inline juce::MemoryBlock wrapText (const juce::String& text)
+/** The framework's wrapper around any bytes, with their length in the header. */
+inline juce::MemoryBlock wrapBytes (const std::string& bytes)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out << text;
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
+    out.flush();
     return block;
 }
+
+inline juce::MemoryBlock wrapText (const juce::String& text) { return wrapBytes (text.toStdString()); }
 
 inline juce::MemoryBlock withLengthField (juce::MemoryBlock block, juce::uint32 length)
 {
@@ -68,10 +72,12 @@ inline std::vector<HostileState> hostileStates()
     static_cast<unsigned char*> (invalidUtf8.getData())[8 + 17] = 0xc3;
     add ("invalid UTF-8", invalidUtf8);
 
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
-    addXml ("elements nested 100000 deep", deep);
+    // Found by the fuzzer: lead bytes that claim more bytes than the text
+    // has made the framework's XML reader read past its end.
+    add ("UTF-8 lead bytes running past the end",
+         wrapBytes ("<Vantrel><CURVE><POINT freq=" + std::string (120, '\xff') + "\"1,5\" amount=\"0,5\"/></CURVE></Vantrel>"));
+
+    addXml ("elements nested 100000 deep", juce::String::repeatedString ("<a>", 100000));
     addXml ("CURVE nested 33 deep", juce::String::repeatedString ("<CURVE>", 33));
 
     for (const char* number : { "abc", "", "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999", "0x10", "1,5", " 42 " })
@@ -87,10 +93,10 @@ inline std::vector<HostileState> hostileStates()
             "<PARAM id=\"amount\" value=\"1e30\"/><PARAM id=\"output\" value=\"-1e30\"/><PARAM id=\"quality\" value=\"7\"/>"
             "<PARAM id=\"bypass\" value=\"-3\"/><CURVE><POINT freq=\"1e300\" amount=\"-1e300\" width=\"1e-300\"/></CURVE>");
 
-    juce::String manyPoints;
+    juce::StringArray manyPoints;
     for (int i = 0; i < 10000; ++i)
-        manyPoints << "<POINT freq=\"" << (20 + i) << "\" amount=\"2\" width=\"0.3\"/>";
-    addXml ("10000 POINT children", "<CURVE>" + manyPoints + "</CURVE>");
+        manyPoints.add ("<POINT freq=\"" + juce::String (20 + i) + "\" amount=\"2\" width=\"0.3\"/>");
+    addXml ("10000 POINT children", "<CURVE>" + manyPoints.joinIntoString ({}) + "</CURVE>");
 
     addXml ("no PARAM children", "<CURVE/>");
     addXml ("PARAM without a value", "<PARAM id=\"amount\"/><PARAM id=\"mix\"/>");

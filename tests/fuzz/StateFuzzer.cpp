@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace
 {
@@ -17,7 +16,8 @@ namespace
         VantrelProcessor restored;
     };
 
-    std::unique_ptr<Processors> processors;
+    // Never destroyed: the framework's own statics go first at exit.
+    Processors* processors = nullptr;
 
     void failIfBroken (const juce::String& what)
     {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     static std::string home = "/tmp/vantrel-fuzz-home-XXXXXX";
     if (mkdtemp (home.data()) == nullptr || setenv ("HOME", home.c_str(), 1) != 0)
         std::abort();
-    processors = std::make_unique<Processors>();
+    processors = new Processors();
     return 0;
 }
 
