@@ -27,7 +27,24 @@ juce_add_plugin (Vantrel
 set (VANTREL_PLUGIN_SOURCES
     plugin/Analyser.cpp
     plugin/VantrelProcessor.cpp
-    ui/VantrelEditor.cpp)
+    ui/Theme.cpp
+    ui/VantrelEditor.cpp
+    ui/VantrelView.cpp)
+
+# The editor's fonts and marks, compiled in; the table keeps this order.
+juce_add_binary_data (VantrelAssets
+    HEADER_NAME VantrelAssets.h
+    NAMESPACE VantrelAssets
+    SOURCES
+        ${PROJECT_SOURCE_DIR}/fonts/Anybody-SemiBold-600.ttf
+        ${PROJECT_SOURCE_DIR}/fonts/Anybody-Bold-700.ttf
+        ${PROJECT_SOURCE_DIR}/fonts/Anybody-Medium-500.ttf
+        ${PROJECT_SOURCE_DIR}/fonts/DepartureMono-Regular.otf
+        ${PROJECT_SOURCE_DIR}/ui/assets/wordmark-header.svg
+        ${PROJECT_SOURCE_DIR}/ui/assets/wordmark-header-dark.svg
+        ${PROJECT_SOURCE_DIR}/ui/assets/credit.svg
+        ${PROJECT_SOURCE_DIR}/ui/assets/credit-dark.svg
+        ${PROJECT_SOURCE_DIR}/ui/assets/spec.json)
 
 # Our sources that include JUCE headers: strict, but without the flags the
 # framework's own headers do not meet.
@@ -66,6 +83,7 @@ pkg_check_modules (FLAC REQUIRED IMPORTED_TARGET flac)
 target_link_libraries (Vantrel
     PUBLIC
         PkgConfig::FLAC
+        VantrelAssets
     PRIVATE
         vantrel_dsp
         juce::juce_audio_utils

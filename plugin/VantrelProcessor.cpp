@@ -14,7 +14,6 @@ namespace
     constexpr int minimumScratch = 64;
     constexpr double tailSeconds = 0.2;
     constexpr float switchThreshold = 0.5f;
-    constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
     constexpr int latencyCheckMilliseconds = 20;   // hosts see a new latency well within 100 ms
     const char* const stateVersion = JucePlugin_VersionString;
 
@@ -293,10 +292,6 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
             if (const auto* value = parameters.getRawParameterValue (child[idAttribute].toString()))
                 child.setProperty (valueAttribute, value->load(), nullptr);
 
-    // An earlier restore leaves the loaded curves in the tree (a hostile one
-    // may hold several, and only the first is ever read): write one afresh.
-    for (auto stale = state.getChildWithName (curveTag); stale.isValid(); stale = state.getChildWithName (curveTag))
-        state.removeChild (stale, nullptr);
     state.appendChild (curveToTree (getCurve()), nullptr);
 
     state.setProperty (themeAttribute, darkTheme.load() ? "dark" : "light", nullptr);
@@ -313,10 +308,15 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
+    setCurve (curveFromXml (xml->getChildByName (curveTag)));
+
+    // The curve lives in pendingCurve, not in the parameter tree: every
+    // element read as a curve (the reader ignores case) leaves the document
+    // here, so no stale one is saved ahead of the curve written afresh.
+    xml->deleteAllChildElementsWithTagName (curveTag);
+
     auto tree = juce::ValueTree::fromXml (*xml);
     takeDefaultsForUnreadableValues (tree);
-
-    setCurve (curveFromXml (xml->getChildByName (curveTag)));
 
     if (xml->hasAttribute (themeAttribute))
         darkTheme = xml->getStringAttribute (themeAttribute) == "dark";

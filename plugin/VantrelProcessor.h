@@ -24,6 +24,7 @@ class VantrelProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int displayCurvePoints = 256;
+    static constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
     using DisplayCurve = std::array<float, displayCurvePoints>;
 
     VantrelProcessor();

@@ -102,6 +102,8 @@ inline std::vector<HostileState> hostileStates()
     addXml ("PARAM without a value", "<PARAM id=\"amount\"/><PARAM id=\"mix\"/>");
     addXml ("duplicate PARAMs", "<PARAM id=\"amount\" value=\"10\"/><PARAM id=\"amount\" value=\"nan\"/><PARAM id=\"amount\" value=\"90\"/>");
     addXml ("unknown ids", "<PARAM id=\"volume\" value=\"nan\"/><PARAM value=\"3\"/><PARAM id=\"\" value=\"3\"/>");
+    addXml ("a curve in other letter case before a second one (found by the fuzzer)",
+            "<CUrVE><pOINT freq=\"300\"/>$</CURVE><CURVEPNI><rOf Teq=\"nan\"/></CURVE>");
     addXml ("two CURVE children", "<CURVE><POINT freq=\"300\"/></CURVE><CURVE><POINT freq=\"nan\"/></CURVE>");
     add ("not XML at all", wrapText ("VC2!VC2!VC2!"));
     add ("an unclosed root", wrapText ("<Vantrel theme=\"dark\"><PARAM id=\"amount\" value=\"99\"/>"));

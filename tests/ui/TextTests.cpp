@@ -1,0 +1,94 @@
+#include "ViewProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using Control = VantrelView::Control;
+    const juce::String minus = juce::String::fromUTF8 ("\xe2\x88\x92");
+
+    struct Fixture
+    {
+        VantrelProcessor processor;
+        VantrelView view { processor };
+        VantrelViewProbe probe { view };
+    };
+}
+
+TEST (Texts, ValuesRoundToWholePercentAndOutputToOneDecimal)
+{
+    Fixture f;
+    struct Row { Control control; float value; juce::String text; };
+    const Row rows[] {
+        { Control::amount, 29.5f, "30%" },   { Control::amount, 30.5f, "30%" },  { Control::amount, 0.4f, "0%" },
+        { Control::amount, 99.6f, "100%" },  { Control::restore, 12.5f, "12%" }, { Control::mix, 100.0f, "100%" },
+        { Control::shape, 50.0f, "50%" },
+        { Control::output, 0.0f, "0.0 dB" },  { Control::output, 3.0f, "+3.0 dB" }, { Control::output, -1.5f, minus + "1.5 dB" },
+        { Control::output, 2.25f, "+2.3 dB" }, { Control::output, -2.25f, minus + "2.3 dB" },
+        { Control::output, 0.04f, "0.0 dB" }, { Control::output, -0.04f, "0.0 dB" }, { Control::output, -0.0f, "0.0 dB" },
+        { Control::output, -0.06f, minus + "0.1 dB" }, { Control::output, 36.0f, "+36.0 dB" },
+        { Control::output, -24.0f, minus + "24.0 dB" },
+        { Control::delta, 1.0f, "" }, { Control::quality, 1.0f, "" }, { Control::none, 0.0f, "" },
+    };
+    for (const auto& row : rows)
+    {
+        auto& s = f.probe.state();
+        s.amount = s.restore = s.mix = s.shape = s.output = row.value;
+        EXPECT_EQ (f.view.valueText (row.control), row.text) << (int) row.control << " at " << row.value;
+    }
+}
+
+TEST (Texts, PointReadoutsFollowTheFrequencyTheirRange)
+{
+    Fixture f;
+    struct Row { vantrel::CurvePoint point; juce::String text; };
+    const Row rows[] {
+        { { 140, 1, 1 }, "140 Hz  100%  1.0 oct" },   { { 999.4, 1, 1 }, "999 Hz  100%  1.0 oct" },
+        { { 999.5, 1, 1 }, "1000 Hz  100%  1.0 oct" }, { { 1000, 1, 1 }, "1.0 kHz  100%  1.0 oct" },
+        { { 3300, 1, 1 }, "3.3 kHz  100%  1.0 oct" }, { { 9949.9, 1, 1 }, "9.9 kHz  100%  1.0 oct" },
+        { { 9950, 1, 1 }, "10 kHz  100%  1.0 oct" },  { { 20000, 1, 1 }, "20 kHz  100%  1.0 oct" },
+        { { 500, 0, 0.3 }, "500 Hz  0%  0.3 oct" },   { { 500, 2, 4 }, "500 Hz  200%  4.0 oct" },
+    };
+    for (const auto& row : rows)
+    {
+        vantrel::Curve curve;
+        curve.count = 2;
+        curve.points[0] = { 50, 1, 1 };
+        curve.points[1] = row.point;
+        f.processor.setCurve (curve);
+        f.probe.refreshAfterEdit();
+        EXPECT_EQ (f.view.pointText (1), row.text) << row.point.freq;
+    }
+
+    EXPECT_EQ (f.view.pointText (2), "") << "at the count";
+    EXPECT_EQ (f.view.pointText (6), "");
+    EXPECT_EQ (f.view.pointText (-1), "");
+}
+
+TEST (Texts, EveryTargetHasItsTooltip)
+{
+    Fixture f;
+    struct Row { VantrelView::Target target; const char* text; };
+    const Row rows[] {
+        { { Control::amount, 0 }, "How much thinner. The curve scales it at each frequency." },
+        { { Control::restore, 0 }, "Undoes soft clipping. Clean only undoes what it finds. Character goes further, lifting attacks." },
+        { { Control::mix, 0 }, "How much of the thinned sound you hear against the original." },
+        { { Control::output, 0 }, "The level after everything else." },
+        { { Control::shape, 0 }, "Harmonics takes out overtones. Body takes out weight." },
+        { { Control::autoGain, 0 }, "Keeps the level steady, so thinner doesn't just mean quieter." },
+        { { Control::delta, 0 }, "Hear only what's being removed." },
+        { { Control::bypass, 0 }, "Hear the track untouched." },
+        { { Control::character, 0 }, "Clean: transparent, for fixing." },
+        { { Control::character, 1 }, "Character: goes further, for effect." },
+        { { Control::character, 5 }, "Character: goes further, for effect." },
+        { { Control::quality, 0 }, "Live: no latency. The curve is applied smoothed." },
+        { { Control::quality, 1 }, "HQ: full resolution. Adds latency." },
+        { { Control::theme, 0 }, "A paper window." },
+        { { Control::theme, 1 }, "An ink window, for a dark room." },
+        { { Control::point, 3 }, "Drag to move. Scroll to change its width. Double-click to remove." },
+        { { Control::display, 0 }, "Double-click to add a point, up to six." },
+        { { Control::none, 0 }, "" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (f.view.tipText (row.target), row.text) << (int) row.target.control << "/" << row.target.index;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "dsp/CurvePoint.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cmath>
+
+/** Every position of the editor's fixed 960 × 600 canvas, and the mappings
+    between frequency, level, curve value and canvas. Painting, hit tests,
+    tooltips and accessibility all read these; none keeps positions of its
+    own. Rectangles are (x, y, width, height); angles in degrees, 0 up,
+    growing clockwise. */
+namespace vantrel::ui::layout
+{
+
+inline constexpr float canvasWidth = 960.0f, canvasHeight = 600.0f;
+
+/** A two-segment switch: segment 0 from x, segment 1 after it. */
+struct Switch
+{
+    struct Segment
+    {
+        const char* label;
+        float width;
+    };
+
+    float x, y, h;
+    std::array<Segment, 2> segments;
+
+    [[nodiscard]] constexpr float width() const noexcept { return segments[0].width + segments[1].width; }
+    [[nodiscard]] constexpr float segmentX (int index) const noexcept { return index == 0 ? x : x + segments[0].width; }
+
+    /** The segment under a point (left and top edges inside), or −1. */
+    [[nodiscard]] int segmentAt (juce::Point<float> p) const noexcept
+    {
+        if (p.y < y || p.y >= y + h)
+            return -1;
+        for (int i = 0; i < 2; ++i)
+            if (p.x >= segmentX (i) && p.x < segmentX (i) + segments[(size_t) i].width)
+                return i;
+        return -1;
+    }
+};
+
+inline const juce::Rectangle<float> analyser { 24.0f, 72.0f, 632.0f, 368.0f };
+inline const juce::Rectangle<float> plot { 24.0f, 72.0f, 632.0f, 346.0f };
+inline const float octaves = (float) std::log2 (1000.0);   // 20 Hz to 20 kHz
+
+inline constexpr Switch character { 472.0f, 12.0f, 32.0f, { { { "Clean", 64.0f }, { "Character", 96.0f } } } };
+inline constexpr Switch quality { 648.0f, 12.0f, 32.0f, { { { "Live", 52.0f }, { "HQ", 52.0f } } } };
+inline constexpr Switch theme { 848.0f, 562.0f, 24.0f, { { { "Light", 44.0f }, { "Dark", 44.0f } } } };
+
+inline const juce::Rectangle<float> delta { 820.0f, 12.0f, 72.0f, 32.0f };
+inline const juce::Rectangle<float> autoGain { 852.0f, 504.0f, 80.0f, 24.0f };
+
+namespace shape
+{
+    inline const juce::Rectangle<float> hit { 108.0f, 496.0f, 464.0f, 36.0f };
+}
+
+namespace small
+{
+    inline constexpr std::array<float, 3> cx { 724.0f, 808.0f, 892.0f };   // Restore, Mix, Output
+    inline constexpr float cy = 428.0f;
+    inline constexpr float hit = 32.0f;
+}
+
+namespace amount
+{
+    inline constexpr float cx = 808.0f, cy = 222.0f;
+    inline constexpr float hit = 106.0f;
+}
+
+namespace bypass
+{
+    inline constexpr float cx = 920.0f, cy = 28.0f;
+    inline constexpr float hit = 18.0f;
+}
+
+inline constexpr float pointHit = 13.0f;
+
+/** x of a frequency: log2 (f / 20) / octaves in double precision, rounded
+    to float before it is scaled across the plot. */
+[[nodiscard]] inline float xOfFrequency (double freq) noexcept
+{
+    const auto position = (float) (std::log2 (freq / 20.0) / std::log2 (1000.0));
+    return plot.getX() + plot.getWidth() * position;
+}
+
+[[nodiscard]] inline double frequencyAtX (float x) noexcept
+{
+    return 20.0 * std::exp2 ((double) ((x - plot.getX()) * octaves / plot.getWidth()));
+}
+
+/** y of a spectrum level in dB: 6 dB at the plot's top, −90 dB and below at
+    its bottom. */
+[[nodiscard]] inline float yOfLevel (float db) noexcept
+{
+    if (! (db >= -90.0f))
+        return plot.getBottom();
+    return plot.getY() + plot.getHeight() * (6.0f - std::min (db, 6.0f)) / 96.0f;
+}
+
+/** y of a curve value: 2 (200 %) at the plot's top, 0 at its bottom. */
+[[nodiscard]] inline float yOfCurveValue (double value) noexcept
+{
+    return plot.getY() + plot.getHeight() * (1.0f - (float) value / 2.0f);
+}
+
+[[nodiscard]] inline juce::Point<float> pointPosition (const CurvePoint& point) noexcept
+{
+    return { xOfFrequency (point.freq), yOfCurveValue (point.amount) };
+}
+
+/** The angle of a control at position 0 … 1: −135° to 135°. */
+[[nodiscard]] inline float angleOf (double position) noexcept
+{
+    return -135.0f + 270.0f * (float) position;
+}
+
+/** x of comb line j (0 … 119), at the centre of its column. */
+[[nodiscard]] inline float combX (int line) noexcept
+{
+    return plot.getX() + ((float) line + 0.5f) * plot.getWidth() / 120.0f;
+}
+
+/** Whether p lies within `radius` of a centre (on the edge counts). */
+[[nodiscard]] inline bool withinDisc (juce::Point<float> p, float cx, float cy, float radius) noexcept
+{
+    return p.getDistanceFrom ({ cx, cy }) <= radius;
+}
+
+} // namespace vantrel::ui::layout

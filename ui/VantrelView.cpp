@@ -1,0 +1,239 @@
+#include "VantrelView.h"
+
+#include "Layout.h"
+#include "plugin/ParameterIds.h"
+
+#include <cmath>
+
+namespace
+{
+    using Control = VantrelView::Control;
+
+    constexpr int timerHz = 60;
+    constexpr float switchThreshold = 0.5f;
+
+    // The analyser frame grown by 2 on every side, in whole units: what a
+    // tick repaints while sound is shown.
+    const juce::Rectangle<int> analyserRepaintArea = vantrel::ui::layout::analyser.expanded (2.0f).getSmallestIntegerContainer();
+
+    const juce::String minusSign = juce::String::fromUTF8 ("\xe2\x88\x92");   // U+2212, as typeset
+
+    // Whole percent, ties to the even neighbour.
+    juce::String percentText (double value)
+    {
+        return juce::String ((long long) std::nearbyint (value)) + "%";
+    }
+
+    // One decimal, halves away from zero, with a typeset minus and no sign at zero.
+    juce::String decibelText (float value)
+    {
+        const float r = std::round (value * 10.0f) / 10.0f;
+        const juce::String sign = r > 0.0f ? juce::String ("+") : (r < 0.0f ? minusSign : juce::String());
+        return sign + juce::String (std::abs (r), 1) + " dB";
+    }
+
+    juce::String frequencyText (double freq)
+    {
+        constexpr double oneDecimalLimit = 9950.0;   // one decimal would read 10.0 from here on
+        if (freq < 1000.0)
+            return juce::String ((long long) std::nearbyint (freq)) + " Hz";
+        if (freq < oneDecimalLimit)
+            return juce::String (freq / 1000.0, 1) + " kHz";
+        return juce::String ((long long) std::nearbyint (freq / 1000.0)) + " kHz";
+    }
+
+    // A deadline of 0 never fires; the counter wraps every 49.7 days.
+    bool reached (juce::uint32 deadline, juce::uint32 now) noexcept
+    {
+        return deadline - 1u < now;
+    }
+}
+
+//==============================================================================
+VantrelView::VantrelView (VantrelProcessor& owner)
+    : processor (owner)
+{
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+    setOpaque (true);
+    setSize ((int) vantrel::ui::layout::canvasWidth, (int) vantrel::ui::layout::canvasHeight);
+    setTitle ("Vantrel");
+
+    state = readState();
+    refreshCurve();
+
+    lastTick = juce::Time::getMillisecondCounterHiRes();
+    startTimerHz (timerHz);
+}
+
+VantrelView::~VantrelView()
+{
+    stopTimer();
+
+    // A window closed in the middle of a drag must not leave the host's gesture open.
+    if (gestureParameter != nullptr)
+    {
+        gestureParameter->endChangeGesture();
+        gestureParameter = nullptr;
+    }
+}
+
+//==============================================================================
+VantrelView::State VantrelView::readState() const
+{
+    auto& tree = processor.getParameterTree();
+    auto plain = [&tree] (const char* id)
+    {
+        const auto* parameter = tree.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+
+    State s;
+    s.amount = plain (vantrel::ids::amount);
+    s.shape = plain (vantrel::ids::shape);
+    s.restore = plain (vantrel::ids::restore);
+    s.mix = plain (vantrel::ids::mix);
+    s.output = plain (vantrel::ids::output);
+    s.autoGain = plain (vantrel::ids::autoGain) >= switchThreshold;
+    s.delta = plain (vantrel::ids::delta) >= switchThreshold;
+    s.bypass = plain (vantrel::ids::bypass) >= switchThreshold;
+    s.character = (int) std::nearbyint (plain (vantrel::ids::character));
+    s.quality = (int) std::nearbyint (plain (vantrel::ids::quality));
+    s.dark = processor.darkTheme.load();
+    s.latencyMs = s.quality == 1 ? processor.getLatencyMilliseconds() : 0;
+    s.curveGeneration = processor.getCurveGeneration();
+    return s;
+}
+
+void VantrelView::refreshCurve()
+{
+    curve = processor.getCurve();
+
+    // A point that went away (a restored state, a removal) can never stay
+    // selected, hovered, pressed or tooltipped.
+    const int count = curve.count;
+    if (selected >= count)
+        selected = -1;
+    for (auto* target : { &hover, &pressed, &tip })
+        if (target->control == Control::point && target->index >= count)
+            *target = {};
+
+    if (state.quality == 0 && (displayGeneration != state.curveGeneration || displayQuality != 0))
+        displayCurve = processor.getDisplayCurve();
+
+    displayGeneration = state.curveGeneration;
+    displayQuality = state.quality;
+}
+
+void VantrelView::refreshAfterEdit()
+{
+    state = readState();
+    refreshCurve();
+    repaint();
+}
+
+void VantrelView::timerCallback()
+{
+    tick (juce::Time::getMillisecondCounterHiRes(), juce::Time::getMillisecondCounter());
+}
+
+void VantrelView::tick (double nowMs, juce::uint32 counterMs)
+{
+    const double dt = (nowMs - lastTick) / 1000.0;
+    lastTick = nowMs;
+
+    auto& analyser = processor.getAnalyser();
+    analyser.refresh (dt);
+    if (analyser.isAudible() || wasAudible)
+        repaint (analyserRepaintArea);
+    wasAudible = analyser.isAudible();
+
+    if (reached (tipDue, counterMs))
+    {
+        tipDue = 0;
+        if (hover.control != Control::none && pressed.control == Control::none)
+        {
+            tip = hover;
+            repaint();
+        }
+    }
+
+    if (reached (noteUntil, counterMs))
+    {
+        noteUntil = 0;
+        note.clear();
+        repaint (analyserRepaintArea);
+    }
+
+    const auto now = readState();
+    if (now == state)
+        return;
+
+    state = now;
+    refreshCurve();
+    repaint();
+}
+
+//==============================================================================
+void VantrelView::paint (juce::Graphics& g)
+{
+    palette = &theme->palette (state.dark);
+    g.fillAll (palette->ground);
+
+    const auto& wordmark = theme->wordmark[state.dark ? 1 : 0];
+    g.setColour (wordmark.fill);
+    g.fillPath (wordmark.path, juce::AffineTransform::translation (24.0f, 38.0f));
+
+    // Until the window is painted in full, it shows no control it cannot work.
+    g.setColour (palette->textMuted);
+    g.setFont (theme->fonts.label);
+    g.drawText ("This window is still being built. Set Vantrel from your host's controls for now.",
+                vantrel::ui::layout::plot.toNearestInt(), juce::Justification::centred);
+}
+
+//==============================================================================
+juce::String VantrelView::valueText (Control control) const
+{
+    switch (control)
+    {
+        case Control::amount:  return percentText (state.amount);
+        case Control::restore: return percentText (state.restore);
+        case Control::mix:     return percentText (state.mix);
+        case Control::shape:   return percentText (state.shape);
+        case Control::output:  return decibelText (state.output);
+        default:               return {};
+    }
+}
+
+juce::String VantrelView::pointText (int index) const
+{
+    if (index < 0 || index >= curve.count)
+        return {};
+
+    const auto& point = curve.points[(size_t) index];
+    return frequencyText (point.freq) + "  " + percentText (point.amount * 100.0) + "  "
+         + juce::String (point.width, 1) + " oct";
+}
+
+juce::String VantrelView::tipText (Target target) const
+{
+    const bool second = target.index != 0;
+    switch (target.control)
+    {
+        case Control::amount:    return "How much thinner. The curve scales it at each frequency.";
+        case Control::restore:   return "Undoes soft clipping. Clean only undoes what it finds. Character goes further, lifting attacks.";
+        case Control::mix:       return "How much of the thinned sound you hear against the original.";
+        case Control::output:    return "The level after everything else.";
+        case Control::shape:     return "Harmonics takes out overtones. Body takes out weight.";
+        case Control::autoGain:  return "Keeps the level steady, so thinner doesn't just mean quieter.";
+        case Control::delta:     return "Hear only what's being removed.";
+        case Control::bypass:    return "Hear the track untouched.";
+        case Control::character: return second ? "Character: goes further, for effect." : "Clean: transparent, for fixing.";
+        case Control::quality:   return second ? "HQ: full resolution. Adds latency." : "Live: no latency. The curve is applied smoothed.";
+        case Control::theme:     return second ? "An ink window, for a dark room." : "A paper window.";
+        case Control::point:     return "Drag to move. Scroll to change its width. Double-click to remove.";
+        case Control::display:   return "Double-click to add a point, up to six.";
+        case Control::none:      break;
+    }
+    return {};
+}

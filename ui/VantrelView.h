@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Theme.h"
+#include "dsp/Curve.h"
+#include "plugin/VantrelProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/** The editor's single component: the whole window, painted on a fixed
+    960 × 600 canvas that the editor scales as a whole. It reads a snapshot
+    of the processor on a 60 Hz timer (no listeners: automation and restored
+    states arrive through that polling), keeps its own copy of the curve and,
+    in Live, of the curve the thinner actually applies, and repaints only
+    what changed. It never takes keyboard focus. */
+class VantrelView : public juce::Component,
+                    private juce::Timer
+{
+public:
+    /** The snapshot the view paints from. */
+    struct State
+    {
+        float amount = 30.0f, shape = 50.0f, restore = 0.0f, mix = 100.0f, output = 0.0f;
+        bool autoGain = true, delta = false, bypass = false;
+        int character = 0, quality = 1;
+        bool dark = false;
+        int latencyMs = 0;
+        int curveGeneration = -1;
+
+        /** Floats compared exactly: a NaN counts as a change. */
+        [[nodiscard]] bool operator== (const State&) const = default;
+    };
+
+    /** What the pointer can act on. The values index the accessibility slots. */
+    enum class Control : int
+    {
+        none, amount, restore, mix, output, shape, autoGain, delta, bypass,
+        character, quality, theme, point, display
+    };
+
+    /** A control and, for switches and points, which segment or point. */
+    struct Target
+    {
+        Control control = Control::none;
+        int index = 0;
+
+        [[nodiscard]] bool operator== (const Target&) const = default;
+    };
+
+    static constexpr int displayCurvePoints = VantrelProcessor::displayCurvePoints;
+
+    explicit VantrelView (VantrelProcessor& owner);
+    ~VantrelView() override;
+
+    void paint (juce::Graphics& g) override;
+
+    /** The value shown under a knob or Shape: "30%", "+3.0 dB"; empty for others. */
+    [[nodiscard]] juce::String valueText (Control control) const;
+
+    /** The readout of curve point i: "140 Hz  100%  1.0 oct"; empty for no such point. */
+    [[nodiscard]] juce::String pointText (int index) const;
+
+    /** The tooltip of a target; empty for none. */
+    [[nodiscard]] juce::String tipText (Target target) const;
+
+private:
+    friend struct VantrelViewProbe;   // the tests' window into the view model
+
+    [[nodiscard]] State readState() const;
+    void refreshCurve();
+    void refreshAfterEdit();
+    void timerCallback() override;
+
+    /** One tick of the timer, at the given high-resolution and 32-bit
+        millisecond clocks. */
+    void tick (double nowMs, juce::uint32 counterMs);
+
+    VantrelProcessor& processor;
+    juce::SharedResourcePointer<vantrel::ui::Theme> theme;
+    State state;
+    Target hover, pressed, tip;
+    int selected = -1;
+    juce::String note;
+    vantrel::Curve curve;
+    std::array<float, displayCurvePoints> displayCurve {};
+    int displayGeneration = -1;
+    int displayQuality = -1;
+    const vantrel::ui::Palette* palette = nullptr;
+    juce::AudioProcessorParameter* gestureParameter = nullptr;
+    juce::uint32 tipDue = 0;
+    juce::uint32 noteUntil = 0;
+    double lastTick = 0.0;
+    bool wasAudible = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelView)
+};
