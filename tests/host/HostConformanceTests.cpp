@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <random>
 
 namespace
@@ -411,4 +412,31 @@ TEST_P (HostWithParameterChanges, HostileStatesRoundTripThroughTheHostsOwnStateC
             EXPECT_EQ (second->getParameters()[i]->getValue(), value) << state.name << ", parameter " << i;
         }
     }
+}
+
+TEST_P (HostConformance, TheEditorOpensAndClosesWithoutGrowingMemory)
+{
+    if (! isVst3())
+        GTEST_SKIP() << "this framework's LV2 host embeds editors through X, which needs a display";
+
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    auto openAndClose = [&plugin] (int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            const std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            EXPECT_GT (editor->getWidth(), 0);
+            runMessageThread (1);
+        }
+    };
+
+    openAndClose (3);
+    const auto before = mallinfo2().uordblks;
+    openAndClose (30);
+    const auto after = mallinfo2().uordblks;
+    EXPECT_LT ((double) after - (double) before, 512.0 * 1024.0) << "bytes in use grew from " << before << " to " << after;
 }
