@@ -27,9 +27,11 @@ juce_add_plugin (Vantrel
 set (VANTREL_PLUGIN_SOURCES
     plugin/Analyser.cpp
     plugin/VantrelProcessor.cpp
+    ui/Painting.cpp
     ui/Theme.cpp
     ui/VantrelEditor.cpp
-    ui/VantrelView.cpp)
+    ui/VantrelView.cpp
+    ui/VantrelViewPainting.cpp)
 
 # The editor's fonts and marks, compiled in; the table keeps this order.
 juce_add_binary_data (VantrelAssets

@@ -26,10 +26,37 @@ namespace
     const juce::String svgNamespace = "http://www.w3.org/2000/svg";
 }
 
+float emPerHeight (const char* data, int size)
+{
+    // The font's own tables: 'head' holds the em in font units, 'hhea' the
+    // ascender and descender whose sum the framework maps a font's height to.
+    auto u16 = [&] (int at) { return at + 2 <= size ? (int) (juce::uint16) juce::ByteOrder::bigEndianShort (data + at) : 0; };
+    auto s16 = [&] (int at) { return (int) (juce::int16) u16 (at); };
+    auto tableAt = [&] (const char* tag)
+    {
+        for (int i = 0, n = u16 (4); i < n; ++i)
+        {
+            const int record = 12 + 16 * i;
+            if (record + 16 <= size && std::memcmp (data + record, tag, 4) == 0)
+                return (int) juce::ByteOrder::bigEndianInt (data + record + 8);
+        }
+        return -1;
+    };
+
+    const int head = tableAt ("head"), hhea = tableAt ("hhea");
+    if (head < 0 || hhea < 0)
+        return 1.0f;
+    const int em = u16 (head + 18), lineHeight = s16 (hhea + 4) - s16 (hhea + 6);
+    return em > 0 && lineHeight > 0 ? (float) em / (float) lineHeight : 1.0f;
+}
+
 juce::Font font (const char* data, int size, float pointHeight)
 {
+    // The point height is the em size. The framework's own conversion from
+    // points reads other metrics on this platform and set these fonts up to
+    // a quarter larger than the design measures its texts by.
     const auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-    return juce::Font (typeface).withPointHeight (pointHeight);
+    return juce::Font (typeface).withHeight (pointHeight / emPerHeight (data, size));
 }
 
 Mark mark (const char* svg, int size)
@@ -82,6 +109,7 @@ Theme::Theme()
     fonts.tooltip = font (AnybodyMedium500_ttf, AnybodyMedium500_ttfSize, 12.0f);
     fonts.value = font (DepartureMonoRegular_otf, DepartureMonoRegular_otfSize, 11.0f);
     fonts.valueLarge = font (DepartureMonoRegular_otf, DepartureMonoRegular_otfSize, 22.0f);
+    valueAdvance = fonts.value.getStringWidthFloat ("0");
 
     wordmark = { mark (wordmarkheader_svg, wordmarkheader_svgSize), mark (wordmarkheaderdark_svg, wordmarkheaderdark_svgSize) };
     credit = { mark (credit_svg, credit_svgSize), mark (creditdark_svg, creditdark_svgSize) };

@@ -46,11 +46,20 @@ public:
     std::array<Mark, 2> wordmark;   // index 0 light, 1 dark
     std::array<Mark, 2> credit;
 
+    /** The advance of one character of the monospaced `value` font: chips
+        behind values are sized from it without measuring their text. */
+    float valueAdvance = 0.0f;
+
     [[nodiscard]] const Palette& palette (bool darkTheme) const noexcept { return darkTheme ? dark : light; }
 };
 
-/** A font with a typeface made from font-file bytes, at a point height. */
+/** A font with a typeface made from font-file bytes, its em `pointHeight`
+    units high. */
 [[nodiscard]] juce::Font font (const char* data, int size, float pointHeight);
+
+/** A font file's em as a share of the line height (ascender to descender)
+    that the framework sizes fonts by; 1 when the file says nothing. */
+[[nodiscard]] float emPerHeight (const char* data, int size);
 
 /** The first path of an SVG document, read by the framework's SVG path
     reader from a minimal document, free of the file's other attributes.

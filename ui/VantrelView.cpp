@@ -175,23 +175,6 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
 }
 
 //==============================================================================
-void VantrelView::paint (juce::Graphics& g)
-{
-    palette = &theme->palette (state.dark);
-    g.fillAll (palette->ground);
-
-    const auto& wordmark = theme->wordmark[state.dark ? 1 : 0];
-    g.setColour (wordmark.fill);
-    g.fillPath (wordmark.path, juce::AffineTransform::translation (24.0f, 38.0f));
-
-    // Until the window is painted in full, it shows no control it cannot work.
-    g.setColour (palette->textMuted);
-    g.setFont (theme->fonts.label);
-    g.drawText ("This window is still being built. Set Vantrel from your host's controls for now.",
-                vantrel::ui::layout::plot.toNearestInt(), juce::Justification::centred);
-}
-
-//==============================================================================
 juce::String VantrelView::valueText (Control control) const
 {
     switch (control)

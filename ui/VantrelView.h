@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Layout.h"
 #include "Theme.h"
 #include "dsp/Curve.h"
 #include "plugin/VantrelProcessor.h"
@@ -7,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 
 /** The editor's single component: the whole window, painted on a fixed
     960 × 600 canvas that the editor scales as a whole. It reads a snapshot
@@ -55,6 +57,14 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Everything over the analyser, then the tooltip: the last paint step. */
+    void paintOverlay (juce::Graphics& g) const;
+
+    void paintSmallKnob (juce::Graphics& g, Control control, const char* label, float cx) const;
+    void paintSwitch (juce::Graphics& g, const vantrel::ui::layout::Switch& control, Control which, int selectedSegment) const;
+    void paintPill (juce::Graphics& g, juce::Rectangle<float> area, Control control, const char* label, bool on,
+                    juce::Colour onFill, juce::Colour onText, const juce::Font& font) const;
+
     /** The value shown under a knob or Shape: "30%", "+3.0 dB"; empty for others. */
     [[nodiscard]] juce::String valueText (Control control) const;
 
@@ -66,6 +76,29 @@ public:
 
 private:
     friend struct VantrelViewProbe;   // the tests' window into the view model
+
+    // Steps of the paint, in the order they run.
+    void paintFrameAndGrid (juce::Graphics& g) const;
+    void paintSpectra (juce::Graphics& g) const;
+    void paintHeaderControlsAndFooter (juce::Graphics& g) const;
+    void paintAmount (juce::Graphics& g) const;
+    void paintBypass (juce::Graphics& g) const;
+    void paintShape (juce::Graphics& g) const;
+    void paintCredit (juce::Graphics& g) const;
+    void paintLegend (juce::Graphics& g) const;
+    void paintCurve (juce::Graphics& g) const;
+    void paintScaleLabels (juce::Graphics& g) const;
+    void paintStateLine (juce::Graphics& g) const;
+    void paintPoints (juce::Graphics& g) const;
+    void paintReadout (juce::Graphics& g) const;
+    void paintTooltip (juce::Graphics& g) const;
+
+    /** The width of every hairline: at least one view unit, and one
+        physical pixel when the window is scaled below the display's density. */
+    [[nodiscard]] float thin() const noexcept { return std::max (hairline, 1.0f); }
+    [[nodiscard]] bool isActive (Control control) const noexcept { return hover.control == control || pressed.control == control; }
+    [[nodiscard]] juce::Path curvePath() const;
+    [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
 
     [[nodiscard]] State readState() const;
     void refreshCurve();
@@ -82,11 +115,13 @@ private:
     Target hover, pressed, tip;
     int selected = -1;
     juce::String note;
+    juce::Point<float> tipAnchor;
     vantrel::Curve curve;
     std::array<float, displayCurvePoints> displayCurve {};
     int displayGeneration = -1;
     int displayQuality = -1;
     const vantrel::ui::Palette* palette = nullptr;
+    float hairline = 1.0f;
     juce::AudioProcessorParameter* gestureParameter = nullptr;
     juce::uint32 tipDue = 0;
     juce::uint32 noteUntil = 0;

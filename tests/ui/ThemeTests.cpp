@@ -1,3 +1,4 @@
+#include "ui/Painting.h"
 #include "ui/Theme.h"
 #include "ViewProbe.h"
 #include "VantrelAssets.h"
@@ -34,27 +35,35 @@ TEST (Theme, PalettesHoldTheDesignsColoursWithPaperAndInkSwapped)
     EXPECT_EQ (&theme->palette (true), &theme->dark);
 }
 
-TEST (Theme, EveryFontLoadsItsEmbeddedFamilyAtItsPointHeight)
+TEST (Theme, EveryFontLoadsItsEmbeddedFamilyWithItsEmAtThePointHeight)
 {
     const juce::SharedResourcePointer<Theme> theme;
-    struct Row { const char* name; const juce::Font& font; const char* family; float points; };
+    struct Row { const char* name; const juce::Font& font; const char* resource; const char* family; float points; };
     const auto& f = theme->fonts;
     const Row rows[] {
-        { "title", f.title, "Anybody", 15 },   { "button", f.button, "Anybody", 13 },
-        { "label", f.label, "Anybody", 12 },   { "tooltip", f.tooltip, "Anybody", 12 },
-        { "value", f.value, "Departure Mono", 11 }, { "valueLarge", f.valueLarge, "Departure Mono", 22 },
+        { "title", f.title, "AnybodyBold700_ttf", "Anybody", 15 },
+        { "button", f.button, "AnybodySemiBold600_ttf", "Anybody", 13 },
+        { "label", f.label, "AnybodySemiBold600_ttf", "Anybody", 12 },
+        { "tooltip", f.tooltip, "AnybodyMedium500_ttf", "Anybody", 12 },
+        { "value", f.value, "DepartureMonoRegular_otf", "Departure Mono", 11 },
+        { "valueLarge", f.valueLarge, "DepartureMonoRegular_otf", "Departure Mono", 22 },
     };
     for (const auto& row : rows)
     {
         const auto typeface = row.font.getTypefacePtr();
         ASSERT_NE (typeface, nullptr) << row.name;
         EXPECT_TRUE (typeface->getName().startsWith (row.family)) << row.name << ": " << typeface->getName();
-        EXPECT_NEAR (row.font.getHeightInPoints(), row.points, 1e-3) << row.name;
+
+        int size = 0;
+        const auto* data = VantrelAssets::getNamedResource (row.resource, size);
+        EXPECT_NEAR (row.font.getHeight() * vantrel::ui::emPerHeight (data, size), row.points, 1e-3) << row.name;
     }
 
-    // The values are set in a font that has the typeset minus.
-    EXPECT_TRUE (f.value.getTypefacePtr()->getName().startsWith ("Departure Mono"));
+    // Departure Mono's figures are 350 units of its 550-unit em: the em is
+    // what the rendered glyphs measure, and values have the typeset minus.
+    EXPECT_NEAR (vantrel::ui::glyphWidth (f.value, "0000000000") / 10.0f, 11.0f * 350.0f / 550.0f, 0.05f);
     EXPECT_GT (f.value.getStringWidthFloat (juce::String::fromUTF8 ("\xe2\x88\x92")), 0.0f);
+    EXPECT_EQ (vantrel::ui::emPerHeight ("not a font", 10), 1.0f);
 }
 
 TEST (Theme, MarksCarryTheirFilesViewBoxFillAndOutline)

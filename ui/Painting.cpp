@@ -1,0 +1,98 @@
+#include "Painting.h"
+
+#include "Layout.h"
+
+#include <cmath>
+
+namespace vantrel::ui
+{
+
+namespace
+{
+    constexpr float radiansPerDegree = 0.01745329238474369f;
+    constexpr float neverShortened = 1.0e10f;
+    constexpr int tooltipLineCharacters = 32;
+}
+
+float glyphWidth (const juce::Font& font, const juce::String& s)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, s, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+
+void text (juce::Graphics& g, const juce::Font& font, float x, float y, const juce::String& s,
+           juce::Colour colour, Align align)
+{
+    if (s.isEmpty())
+        return;
+
+    if (align != Align::left)
+        x -= glyphWidth (font, s) * (align == Align::centre ? 0.5f : 1.0f);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (font, s, x, y, neverShortened, false);
+    g.setColour (colour);
+    glyphs.draw (g);
+}
+
+void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from, float to,
+                juce::Colour colour, float thickness)
+{
+    if (std::abs (to - from) < 0.05f)
+        return;
+
+    juce::Path arc;
+    arc.addCentredArc (cx, cy, radius, radius, 0.0f, std::min (from, to) * radiansPerDegree,
+                       std::max (from, to) * radiansPerDegree, true);
+    g.setColour (colour);
+    g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+}
+
+juce::Point<float> onCircle (float cx, float cy, float radius, float degrees) noexcept
+{
+    const float a = degrees * radiansPerDegree;
+    return { cx + radius * std::sin (a), cy - radius * std::cos (a) };
+}
+
+void radialLine (juce::Graphics& g, float cx, float cy, float degrees, float from, float to, float thickness)
+{
+    g.drawLine ({ onCircle (cx, cy, from, degrees), onCircle (cx, cy, to, degrees) }, thickness);
+}
+
+void disc (juce::Graphics& g, juce::Point<float> centre, float r)
+{
+    g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+}
+
+bool isAnalyserOnly (juce::Rectangle<int> clip) noexcept
+{
+    const auto around = layout::analyser.expanded (3.0f);
+    return (float) clip.getX() >= around.getX() && (float) clip.getY() >= around.getY()
+        && (float) clip.getRight() <= around.getRight() && (float) clip.getBottom() <= around.getBottom();
+}
+
+juce::StringArray tooltipLines (const juce::String& s)
+{
+    juce::StringArray words, lines;
+    words.addTokens (s, " ", "");
+    juce::String line;
+    for (const auto& word : words)
+    {
+        const auto candidate = (line + " " + word).trim();
+        if (candidate.length() > tooltipLineCharacters && line.isNotEmpty())
+        {
+            lines.add (line);
+            line = word;
+        }
+        else
+        {
+            line = candidate;
+        }
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines;
+}
+
+} // namespace vantrel::ui

@@ -1,0 +1,647 @@
+// The whole window's paint: the analyser, the controls, the header and
+// footer, and what lies over the analyser, in the order they are drawn.
+
+#include "VantrelView.h"
+
+#include "Painting.h"
+#include "plugin/ParameterIds.h"
+
+#include <cmath>
+
+namespace
+{
+    namespace L = vantrel::ui::layout;
+    using vantrel::ui::Align;
+    using vantrel::ui::text;
+    using Control = VantrelView::Control;
+
+    constexpr float dimmedOpacity = 0.45f;       // curve and points while bypassed
+    constexpr float readoutHeight = 19.0f;
+    constexpr float canvasMargin = 8.0f;
+    constexpr float tooltipMaxWidth = 220.0f, tooltipLineHeight = 16.0f, tooltipBottomLimit = 592.0f;
+    const std::array<float, 8> gridFrequencies { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
+    const std::array<float, 4> gridLevels { -72, -48, -24, 0 };
+    const std::array<const char*, 3> knobLabels { "Restore", "Mix", "Output" };
+    const std::array<Control, 3> knobControls { Control::restore, Control::mix, Control::output };
+
+    float characters (const juce::String& s) { return (float) s.length(); }
+
+    juce::String frequencyLabel (float f)
+    {
+        if (f < 100.0f)
+            return juce::String ((int) f) + " Hz";
+        return f >= 1000.0f ? juce::String ((int) f / 1000) + "k" : juce::String ((int) f);
+    }
+
+    juce::String roundedPercent (double value)
+    {
+        return juce::String ((long long) std::nearbyint (value)) + "%";
+    }
+
+    void roundedOutline (juce::Graphics& g, juce::Rectangle<float> r, float thickness)
+    {
+        g.drawRoundedRectangle (r, std::min (r.getWidth(), r.getHeight()) / 2.0f, thickness);
+    }
+
+    void roundedFill (juce::Graphics& g, juce::Rectangle<float> r)
+    {
+        g.fillRoundedRectangle (r, std::min (r.getWidth(), r.getHeight()) / 2.0f);
+    }
+
+    const juce::PathStrokeType::JointStyle mitered = juce::PathStrokeType::mitered, curved = juce::PathStrokeType::curved;
+    const juce::PathStrokeType::EndCapStyle butt = juce::PathStrokeType::butt;
+}
+
+//==============================================================================
+void VantrelView::paint (juce::Graphics& g)
+{
+    palette = &theme->palette (state.dark);
+    hairline = 1.0f / std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+
+    const bool analyserOnly = vantrel::ui::isAnalyserOnly (g.getClipBounds());
+    g.fillAll (palette->ground);
+    paintFrameAndGrid (g);
+    paintSpectra (g);
+    if (! analyserOnly)
+        paintHeaderControlsAndFooter (g);
+    paintOverlay (g);
+}
+
+void VantrelView::paintOverlay (juce::Graphics& g) const
+{
+    paintCurve (g);
+    paintScaleLabels (g);
+    paintStateLine (g);
+    paintPoints (g);
+    paintReadout (g);
+    paintTooltip (g);
+}
+
+//==============================================================================
+void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const float t = thin();
+    const auto& font = theme->fonts.value;
+
+    g.setColour (p.text);
+    g.drawRect (L::analyser.expanded (0.75f), 1.5f);
+
+    g.setColour (p.grid);
+    const float dashes[] { 2.0f, 4.0f };
+    for (const float db : gridLevels)
+    {
+        const float y = L::yOfLevel (db);
+        g.drawDashedLine ({ L::plot.getX(), y, L::plot.getRight(), y }, dashes, 2, t);
+    }
+
+    for (const float f : gridFrequencies)
+    {
+        const bool major = f == 100.0f || f == 1000.0f || f == 10000.0f;
+        const float x = L::xOfFrequency (f);
+        g.setColour (major ? p.grid : p.grid.withAlpha ((juce::uint8) 140));
+        g.drawLine (x, L::plot.getY(), x, L::plot.getBottom(), t);
+        text (g, font, x, 433.0f, frequencyLabel (f), p.textMuted, Align::centre);
+    }
+
+    g.setColour (p.grid);
+    g.drawLine (L::plot.getX(), L::plot.getBottom(), L::plot.getRight(), L::plot.getBottom(), t);
+}
+
+void VantrelView::paintSpectra (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const auto& analyser = processor.getAnalyser();
+    const auto& input = analyser.getInputSpectrum();
+    const auto& result = analyser.getResultSpectrum();
+    const bool delta = state.delta && ! state.bypass;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (L::plot.toNearestInt());
+
+    std::array<float, Analyser::numLines> r {}, o {};
+    for (size_t j = 0; j < r.size(); ++j)
+    {
+        r[j] = L::yOfLevel (result[j]);
+        o[j] = L::yOfLevel (input[j]);
+    }
+
+    constexpr float combBase = 420.0f, barWidth = 2.6f;
+    juce::RectangleList<float> bars;
+    for (size_t j = 0; j < r.size(); ++j)
+        if (r[j] < combBase - 0.05f)
+            bars.addWithoutMerging ({ L::combX ((int) j) - barWidth / 2.0f, r[j], barWidth, combBase - r[j] });
+    g.setColour (p.body.withAlpha ((juce::uint8) std::lround (p.bodyAlpha * 255.0f)));
+    g.fillRectList (bars);
+
+    auto lineThrough = [] (const std::array<float, Analyser::numLines>& levels)
+    {
+        juce::Path path;
+        path.startNewSubPath (L::plot.getX(), levels.front());
+        for (size_t j = 0; j < levels.size(); ++j)
+            path.lineTo (L::combX ((int) j), levels[j]);
+        path.lineTo (L::plot.getRight(), levels.back());
+        return path;
+    };
+
+    if (! state.bypass)
+    {
+        const float w = delta ? barWidth : thin();
+        bars.clear();
+        for (size_t j = 0; j < r.size(); ++j)
+            if (r[j] - o[j] > 0.05f)
+                bars.addWithoutMerging ({ L::combX ((int) j) - w / 2.0f, o[j], w, r[j] - o[j] });
+        g.setColour (delta ? p.hand : p.removed);
+        g.fillRectList (bars);
+
+        g.setColour (p.original);
+        g.strokePath (lineThrough (o), juce::PathStrokeType (thin(), curved, butt));
+    }
+
+    if (delta)
+    {
+        g.setColour (p.textMuted);
+        g.strokePath (lineThrough (r), juce::PathStrokeType (thin(), curved, butt));
+    }
+    else
+    {
+        g.setColour (p.result);
+        g.strokePath (lineThrough (r), juce::PathStrokeType (2.0f, mitered, butt));
+    }
+}
+
+//==============================================================================
+void VantrelView::paintHeaderControlsAndFooter (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const auto& fonts = theme->fonts;
+    const int dark = state.dark ? 1 : 0;
+
+    const auto& wordmark = theme->wordmark[(size_t) dark];
+    g.setColour (wordmark.fill);
+    g.fillPath (wordmark.path, juce::AffineTransform::translation (24.0f, 38.0f));
+
+    paintSwitch (g, L::character, Control::character, state.character);
+    paintSwitch (g, L::quality, Control::quality, state.quality);
+    text (g, fonts.value, 760.0f, 32.0f, juce::String (state.latencyMs) + " ms", p.textMuted, Align::left);
+
+    paintPill (g, L::delta, Control::delta, "Delta", state.delta, p.hand, p.onHand, fonts.button);
+    paintBypass (g);
+    paintAmount (g);
+    for (size_t i = 0; i < knobControls.size(); ++i)
+        paintSmallKnob (g, knobControls[i], knobLabels[i], L::small::cx[i]);
+    paintPill (g, L::autoGain, Control::autoGain, "Auto gain", state.autoGain, p.selected, p.onSelected, fonts.label);
+    paintShape (g);
+
+    paintCredit (g);
+    text (g, fonts.value, 86.0f, 578.0f, JucePlugin_VersionString, p.textMuted, Align::left);
+    paintSwitch (g, L::theme, Control::theme, dark);
+    paintLegend (g);
+}
+
+void VantrelView::paintSwitch (juce::Graphics& g, const L::Switch& control, Control which, int selectedSegment) const
+{
+    const auto& p = *palette;
+    const auto& font = control.h <= 28.0f ? theme->fonts.label : theme->fonts.button;
+
+    g.setColour (p.text);
+    roundedOutline (g, { control.x, control.y, control.width(), control.h }, 1.5f);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const float x = control.segmentX (i), w = control.segments[(size_t) i].width;
+        auto labelColour = p.text;
+        if (i == selectedSegment)
+        {
+            g.setColour (p.selected);
+            roundedFill (g, { x + 3.0f, control.y + 3.0f, std::max (w - 6.0f, 0.0f), std::max (control.h - 6.0f, 0.0f) });
+            labelColour = p.onSelected;
+        }
+        else if (hover == Target { which, i })
+        {
+            g.setColour (p.text);
+            roundedOutline (g, { x + 3.5f, control.y + 3.5f, std::max (w - 7.0f, 0.0f), std::max (control.h - 7.0f, 0.0f) }, thin());
+        }
+        text (g, font, x + w / 2.0f, control.y + control.h / 2.0f + 4.5f, control.segments[(size_t) i].label, labelColour, Align::centre);
+    }
+}
+
+void VantrelView::paintPill (juce::Graphics& g, juce::Rectangle<float> area, Control control, const char* label, bool on,
+                             juce::Colour onFill, juce::Colour onText, const juce::Font& font) const
+{
+    const auto colour = on ? onFill : palette->text;
+    g.setColour (colour);
+    if (on)
+        roundedFill (g, area);
+    roundedOutline (g, area, hover.control == control ? 2.5f : 1.5f);
+    text (g, font, area.getCentreX(), area.getCentreY() + 4.5f, label, on ? onText : palette->text, Align::centre);
+}
+
+void VantrelView::paintBypass (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const juce::Rectangle<float> button { 904.0f, 12.0f, 32.0f, 32.0f };
+    const auto icon = state.bypass ? p.onSelected : p.text;
+
+    if (state.bypass)
+    {
+        g.setColour (p.selected);
+        g.fillEllipse (button);
+    }
+    g.setColour (p.text);
+    g.drawEllipse (button, hover.control == Control::bypass ? 2.5f : 1.5f);
+
+    vantrel::ui::strokeArc (g, 920.0f, 29.0f, 7.0f, 38.0f, 322.0f, icon, 2.0f);
+    g.setColour (icon);
+    g.fillRect (919.0f, 19.0f, 2.0f, 8.0f);
+}
+
+void VantrelView::paintAmount (juce::Graphics& g) const
+{
+    using namespace L::amount;
+    const auto& p = *palette;
+    const auto& fonts = theme->fonts;
+    const bool active = isActive (Control::amount);
+    const float a = state.amount / 100.0f;
+    const float alpha = L::angleOf (a);
+    const auto arc = state.bypass ? p.textMuted : p.hand;
+    const auto ring = state.bypass ? p.textMuted : p.text;
+
+    text (g, fonts.title, cx, 100.0f, "Amount", p.text, Align::centre);
+
+    g.setColour (active ? p.text : p.textMuted);
+    for (int i = 0; i <= 10; ++i)
+        vantrel::ui::radialLine (g, cx, cy, 27.0f * (float) i - 135.0f, 104.0f, i % 5 == 0 ? 113.0f : 109.0f, 1.25f);
+
+    vantrel::ui::strokeArc (g, cx, cy, 96.0f, -135.0f, 135.0f, p.grid, 2.0f);
+    vantrel::ui::strokeArc (g, cx, cy, 96.0f, -135.0f, alpha, arc, 2.0f);
+
+    // A ring from nearly a disc at 0 % to a hairline at 100 %, its outer edge
+    // fixed, with a 6-unit notch at the value.
+    const float width = 44.0f - 42.5f * a;
+    const float radius = 84.0f - width / 2.0f;
+    const float notch = 3.0f / radius * 57.2957763671875f;
+    vantrel::ui::strokeArc (g, cx, cy, radius, alpha + notch, alpha + 360.0f - notch, ring, width);
+
+    const auto dot = vantrel::ui::onCircle (cx, cy, 96.0f, alpha);
+    const float r = pressed.control == Control::amount ? 7.5f : 5.5f;
+    g.setColour (p.ground);
+    vantrel::ui::disc (g, dot, r + 1.0f);
+    g.setColour (arc);
+    vantrel::ui::disc (g, dot, r - 1.0f);
+
+    if (active)
+    {
+        g.setColour (p.readout);
+        g.fillRect (768.0f, 334.0f, 80.0f, 32.0f);
+    }
+    text (g, fonts.valueLarge, cx, 358.0f, roundedPercent (state.amount), active ? p.onReadout : p.text, Align::centre);
+}
+
+void VantrelView::paintSmallKnob (juce::Graphics& g, Control control, const char* label, float cx) const
+{
+    const auto& p = *palette;
+    const auto& fonts = theme->fonts;
+    const float cy = L::small::cy;
+    const bool active = isActive (control);
+    const bool isOutput = control == Control::output;
+
+    auto* parameter = processor.getParameterTree().getParameter (isOutput ? vantrel::ids::output
+                                                                 : control == Control::mix ? vantrel::ids::mix : vantrel::ids::restore);
+    const float theta = L::angleOf (parameter->getValue());
+    const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : -135.0f;
+
+    vantrel::ui::strokeArc (g, cx, cy, 29.0f, -135.0f, 135.0f, p.grid, 3.5f);
+    vantrel::ui::strokeArc (g, cx, cy, 29.0f, origin, theta, state.bypass ? p.textMuted : p.hand, 3.5f);
+    if (isOutput)
+    {
+        g.setColour (active ? p.text : p.textMuted);
+        vantrel::ui::radialLine (g, cx, cy, origin, 33.0f, 38.0f, 1.25f);
+    }
+
+    g.setColour (p.ground);
+    g.fillEllipse (cx - 22.0f, cy - 22.0f, 44.0f, 44.0f);
+    g.setColour (p.text);
+    g.drawEllipse (cx - 22.0f, cy - 22.0f, 44.0f, 44.0f, active ? 2.5f : 1.5f);
+    vantrel::ui::radialLine (g, cx, cy, theta, 5.5f, 19.5f, 3.0f);
+
+    text (g, fonts.label, cx, 474.0f, label, p.text, Align::centre);
+    const auto value = valueText (control);
+    if (active)
+    {
+        const float w = characters (value) * theme->valueAdvance + 12.0f;
+        g.setColour (p.readout);
+        g.fillRect (cx - w / 2.0f, 481.0f, w, 17.0f);
+    }
+    text (g, fonts.value, cx, 493.5f, value, active ? p.onReadout : p.textMuted, Align::centre);
+}
+
+void VantrelView::paintShape (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const auto& fonts = theme->fonts;
+    const float s = state.shape;
+    const auto body = std::nearbyint (s);
+
+    text (g, fonts.label, 340.0f, 492.0f, "Shape", p.text, Align::centre);
+    g.setColour (p.grid);
+    g.fillRect (120.0f, 512.5f, 440.0f, 3.0f);
+    g.fillRect (339.25f, 508.0f, 1.5f, 12.0f);
+
+    text (g, fonts.label, 106.0f, 512.0f, "Harmonics", p.text, Align::right);
+    text (g, fonts.value, 106.0f, 527.0f, roundedPercent (100.0 - body), p.textMuted, Align::right);
+    text (g, fonts.label, 574.0f, 512.0f, "Body", p.text, Align::left);
+    text (g, fonts.value, 574.0f, 527.0f, roundedPercent (body), p.textMuted, Align::left);
+
+    const float x = 120.0f + 440.0f * s / 100.0f;
+    g.setColour (p.selected);
+    g.fillRoundedRectangle (x - 8.0f, 499.0f, 16.0f, 30.0f, 8.0f);
+    g.setColour (p.onSelected);
+    g.drawLine (x, 507.0f, x, 521.0f, 2.0f);
+
+    if (isActive (Control::shape))
+    {
+        g.setColour (p.text);
+        g.drawRoundedRectangle (x - 12.0f, 495.0f, 24.0f, 38.0f, 12.0f, 1.5f);
+    }
+}
+
+void VantrelView::paintCredit (juce::Graphics& g) const
+{
+    const auto& credit = theme->credit[state.dark ? 1 : 0];
+    const auto box = credit.viewBox;
+    if (! (box.getWidth() > 0.0f && box.getHeight() > 0.0f))
+        return;
+
+    const float s = std::min (54.0f / box.getWidth(), 15.0f / box.getHeight());
+    g.setColour (credit.fill);
+    g.fillPath (credit.path, juce::AffineTransform::translation (-box.getX(), -box.getY())
+                                 .scaled (s)
+                                 .translated (24.0f, 566.0f + (15.0f - s * box.getHeight()) / 2.0f));
+}
+
+void VantrelView::paintLegend (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const auto& font = theme->fonts.label;
+    const bool delta = state.delta && ! state.bypass;
+    const float t = thin();
+
+    const float resultThickness = delta ? t : 2.0f;
+    g.setColour (delta ? p.textMuted : p.result);
+    g.fillRect (24.0f, 60.0f - resultThickness / 2.0f, 18.0f, resultThickness);
+    text (g, font, 48.0f, 64.0f, "Result", p.textMuted, Align::left);
+
+    g.setColour (state.bypass ? p.textMuted : p.original);
+    g.fillRect (100.0f, 60.0f - t / 2.0f, 18.0f, t);
+    text (g, font, 124.0f, 64.0f, "Original", p.textMuted, Align::left);
+
+    g.setColour (delta ? p.hand : p.removed);
+    for (const float x : { 191.0f, 196.0f, 201.0f, 206.0f })
+    {
+        const float w = delta ? 2.0f : t;
+        g.fillRect (x - w / 2.0f, 55.0f, w, 10.0f);
+    }
+    text (g, font, 214.0f, 64.0f, "Removed", p.textMuted, Align::left);
+}
+
+//==============================================================================
+juce::Path VantrelView::curvePath() const
+{
+    juce::Path path;
+    const int vertices = (int) std::lround (L::plot.getWidth());
+    for (int i = 0; i <= vertices; ++i)
+    {
+        const float x = L::plot.getX() + (float) i;
+        const auto y = L::yOfCurveValue (curve.valueAt (L::frequencyAtX (x)));
+        if (i == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+    return path;
+}
+
+void VantrelView::paintCurve (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const auto opacity = (juce::uint8) std::lround (255.0f * (state.bypass ? dimmedOpacity : 1.0f));
+    const auto hand = p.hand.withAlpha (opacity), ground = p.ground.withAlpha (opacity);
+    const auto drawn = curvePath();
+
+    if (state.quality != 0)
+    {
+        g.setColour (ground);
+        g.strokePath (drawn, juce::PathStrokeType (5.0f, mitered, butt));
+        g.setColour (hand);
+        g.strokePath (drawn, juce::PathStrokeType (2.0f, mitered, butt));
+        return;
+    }
+
+    juce::Path applied;
+    for (int i = 0; i < displayCurvePoints; ++i)
+    {
+        const juce::Point<float> vertex { L::plot.getX() + (float) i * L::plot.getWidth() / (float) (displayCurvePoints - 1),
+                                          L::yOfCurveValue (displayCurve[(size_t) i]) };
+        if (i == 0)
+            applied.startNewSubPath (vertex);
+        else
+            applied.lineTo (vertex);
+    }
+
+    g.setColour (ground);
+    g.strokePath (applied, juce::PathStrokeType (5.0f, mitered, butt));
+
+    juce::Path dashes;
+    const float dashLengths[] { 4.0f, 4.0f };
+    juce::PathStrokeType (1.25f, mitered, butt).createDashedStroke (dashes, drawn, dashLengths, 2, {}, 1.0f);
+    g.setColour (hand);
+    g.fillPath (dashes);
+    g.strokePath (applied, juce::PathStrokeType (2.25f, mitered, butt));
+}
+
+void VantrelView::paintScaleLabels (juce::Graphics& g) const
+{
+    const auto& p = *palette;
+    const auto& font = theme->fonts.value;
+    auto label = [&] (float baseline, const char* s)
+    {
+        const float w = (float) std::strlen (s) * theme->valueAdvance + 12.0f - 4.0f;
+        g.setColour (p.ground.withAlpha ((juce::uint8) 217));
+        g.fillRect (L::plot.getRight() - 6.0f - w, baseline - 11.0f, w, 15.0f);
+        text (g, font, L::plot.getRight() - 10.0f, baseline, s, p.textMuted, Align::right);
+    };
+
+    label (L::plot.getY() + 16.0f, "200%");
+    label (L::plot.getY() + L::plot.getHeight() / 2.0f - 7.0f, "100%");
+    label (L::plot.getBottom() - 5.0f, "0%");
+}
+
+void VantrelView::paintStateLine (juce::Graphics& g) const
+{
+    juce::String line;
+    if (state.bypass)
+        line = "Bypassed";
+    else if (state.delta)
+        line = "Delta: you hear only what's removed";
+    else if (note.isNotEmpty())
+        line = note;
+    else if (state.quality == 0)
+        line = "Live: the applied curve is smoothed";
+    else
+        return;
+
+    const auto& p = *palette;
+    g.setColour (p.ground.withAlpha ((juce::uint8) 230));
+    g.fillRect (L::plot.getX() + 8.0f, L::plot.getY() + 8.0f, characters (line) * theme->valueAdvance + 14.0f, readoutHeight);
+    text (g, theme->fonts.value, L::plot.getX() + 15.0f, L::plot.getY() + 21.5f, line, p.text, Align::left);
+}
+
+void VantrelView::paintPoints (juce::Graphics& g) const
+{
+    if (curve.count <= 0)
+        return;
+
+    const auto& p = *palette;
+    if (state.bypass)
+        g.beginTransparencyLayer (dimmedOpacity);
+
+    for (int k = 0; k < curve.count; ++k)
+    {
+        const auto& point = curve.points[(size_t) k];
+        const auto at = L::pointPosition (point);
+        const bool hovered = hover == Target { Control::point, k };
+        const bool dragged = pressed == Target { Control::point, k };
+        const bool chosen = selected == k;
+
+        g.setColour (p.hand);
+        if (hovered || dragged || chosen)
+        {
+            auto edge = [&point] (double octaves) { return L::xOfFrequency (std::clamp (point.freq * std::exp2 (octaves), 20.0, 20000.0)); };
+            const float xl = edge (-point.width / 2.0), xh = edge (point.width / 2.0);
+            g.drawLine (xl, at.y, xh, at.y, 1.25f);
+            g.drawLine (xl, at.y - 5.0f, xl, at.y + 5.0f, 1.25f);
+            g.drawLine (xh, at.y - 5.0f, xh, at.y + 5.0f, 1.25f);
+        }
+
+        if (dragged && L::plot.getBottom() - at.y > 12.0f)
+        {
+            const float dashes[] { 2.0f, 3.0f };
+            g.drawDashedLine ({ at.x, at.y + 12.0f, at.x, L::plot.getBottom() }, dashes, 2, thin());
+        }
+
+        if (dragged || chosen)
+        {
+            g.drawEllipse (at.x - 12.0f, at.y - 12.0f, 24.0f, 24.0f, 1.25f);
+            g.setColour (p.ground);
+            vantrel::ui::disc (g, at, 8.0f);
+            g.setColour (p.hand);
+            vantrel::ui::disc (g, at, 6.0f);
+        }
+        else
+        {
+            const float r = hovered ? 8.5f : 6.5f;
+            g.setColour (p.ground);
+            vantrel::ui::disc (g, at, r);
+            g.setColour (p.hand);
+            g.drawEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r, 2.0f);
+        }
+    }
+
+    if (state.bypass)
+        g.endTransparencyLayer();
+}
+
+void VantrelView::paintReadout (juce::Graphics& g) const
+{
+    for (int k = curve.count - 1; k >= 0; --k)
+    {
+        if (! (selected == k || hover == Target { Control::point, k } || pressed == Target { Control::point, k }))
+            continue;
+
+        const auto at = L::pointPosition (curve.points[(size_t) k]);
+        const auto s = pointText (k);
+        const float w = characters (s) * theme->valueAdvance + 12.0f + 2.0f;
+        const float x = std::max (L::plot.getX() + 6.0f, std::min (at.x - w / 2.0f, L::plot.getRight() - 6.0f - w));
+        const float y = at.y < L::plot.getY() + 46.0f ? at.y + 22.0f : at.y - 39.0f;
+
+        g.setColour (palette->readout);
+        g.fillRect (x, y, w, readoutHeight);
+        text (g, theme->fonts.value, x + 7.0f, y + 13.5f, s, palette->onReadout, Align::left);
+        return;
+    }
+}
+
+std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
+{
+    const auto segmentOf = [this] (const L::Switch& control) -> juce::Rectangle<float>
+    {
+        const int i = tip.index != 0 ? 1 : 0;
+        return { control.segmentX (i), control.y, control.segments[(size_t) i].width, control.h };
+    };
+
+    switch (tip.control)
+    {
+        case Control::amount:    return juce::Rectangle<float> { 724.0f, 138.0f, 168.0f, 228.0f };
+        case Control::restore:   return juce::Rectangle<float> { L::small::cx[0] - 32.0f, 396.0f, 64.0f, 102.0f };
+        case Control::mix:       return juce::Rectangle<float> { L::small::cx[1] - 32.0f, 396.0f, 64.0f, 102.0f };
+        case Control::output:    return juce::Rectangle<float> { L::small::cx[2] - 32.0f, 396.0f, 64.0f, 102.0f };
+        case Control::shape:     return L::shape::hit;
+        case Control::autoGain:  return L::autoGain;
+        case Control::delta:     return L::delta;
+        case Control::bypass:    return juce::Rectangle<float> { 902.0f, 10.0f, 36.0f, 36.0f };
+        case Control::character: return segmentOf (L::character);
+        case Control::quality:   return segmentOf (L::quality);
+        case Control::theme:     return segmentOf (L::theme);
+        case Control::point:
+            if (tip.index >= 0 && tip.index < curve.count)
+            {
+                const auto at = L::pointPosition (curve.points[(size_t) tip.index]);
+                // Near the top the readout sits below the point: reach over it.
+                return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, at.y < L::plot.getY() + 46.0f ? 53.0f : 24.0f };
+            }
+            return std::nullopt;
+        case Control::display: case Control::none: break;
+    }
+    return std::nullopt;
+}
+
+void VantrelView::paintTooltip (juce::Graphics& g) const
+{
+    const auto s = tipText (tip);
+    if (s.isEmpty())
+        return;
+
+    const auto& font = theme->fonts.tooltip;
+    const auto lines = vantrel::ui::tooltipLines (s);
+    float measured = 0.0f, longest = 0.0f;
+    for (const auto& line : lines)
+    {
+        measured = std::max (measured, vantrel::ui::glyphWidth (font, line));
+        longest = std::max (longest, characters (line));
+    }
+    const float w = std::min (tooltipMaxWidth, std::max (measured + 14.0f, 12.0f * 0.52f * longest + 20.0f));
+    const float h = tooltipLineHeight * (float) lines.size() + 12.0f;
+
+    float x = 0.0f, y = 0.0f;
+    if (const auto anchor = tooltipAnchor())
+    {
+        x = anchor->getCentreX() - w / 2.0f;
+        y = anchor->getBottom() + 8.0f;
+        if (y + h > tooltipBottomLimit)
+            y = anchor->getY() - 8.0f - h;
+    }
+    else
+    {
+        x = tipAnchor.x - w / 2.0f;
+        y = tipAnchor.y + 18.0f;
+        if (y + h > tooltipBottomLimit)
+            y = tipAnchor.y - 18.0f - h;
+    }
+    x = x < canvasMargin ? canvasMargin : std::min (x, L::canvasWidth - canvasMargin - w);
+
+    g.setColour (palette->readout);
+    g.fillRect (x, y, w, h);
+    for (int i = 0; i < lines.size(); ++i)
+        text (g, font, x + 10.0f, y + 17.0f + tooltipLineHeight * (float) i, lines[i], palette->onReadout, Align::left);
+}
