@@ -22,7 +22,7 @@ namespace
     const juce::Identifier freqAttribute { "freq" }, amountAttribute { "amount" }, widthAttribute { "width" };
     const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
     const juce::Identifier darkThemeKey { "darkTheme" };
-    const juce::Identifier paramTag { "PARAM" }, idAttribute { "id" }, valueAttribute { "value" };
+    const juce::Identifier idAttribute { "id" }, valueAttribute { "value" };
 
     // Deeper documents are not ours; refusing them keeps the framework's
     // recursive XML reader from exhausting a host thread's stack.
@@ -286,11 +286,11 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // The framework's copy writes only the values changed since its last
     // flush; a parameter that a restore left alone would be saved without
-    // one and reopen at its default. Every PARAM carries its value, always.
+    // one and reopen at its default. Every child naming a parameter (the
+    // framework matches them by id, whatever their tag) carries its value.
     for (auto child : state)
-        if (child.hasType (paramTag))
-            if (const auto* value = parameters.getRawParameterValue (child[idAttribute].toString()))
-                child.setProperty (valueAttribute, value->load(), nullptr);
+        if (const auto* value = parameters.getRawParameterValue (child[idAttribute].toString()))
+            child.setProperty (valueAttribute, value->load(), nullptr);
 
     state.appendChild (curveToTree (getCurve()), nullptr);
 
@@ -337,9 +337,10 @@ void VantrelProcessor::takeDefaultsForUnreadableValues (juce::ValueTree& tree) c
     // The framework would read "nan" as NaN and "abc" as 0: both become the
     // parameter's default, so no saved text can put a non-finite value into
     // a parameter. Finite values out of range are clamped by the parameter.
+    // The framework matches children by their id alone, whatever their tag.
     for (auto child : tree)
     {
-        if (! child.hasType (paramTag) || ! child.hasProperty (valueAttribute))
+        if (! child.hasProperty (valueAttribute))
             continue;
 
         auto* parameter = parameters.getParameter (child[idAttribute].toString());

@@ -101,6 +101,8 @@ inline std::vector<HostileState> hostileStates()
     addXml ("no PARAM children", "<CURVE/>");
     addXml ("PARAM without a value", "<PARAM id=\"amount\"/><PARAM id=\"mix\"/>");
     addXml ("duplicate PARAMs", "<PARAM id=\"amount\" value=\"10\"/><PARAM id=\"amount\" value=\"nan\"/><PARAM id=\"amount\" value=\"90\"/>");
+    addXml ("a parameter's id on another tag (found by the fuzzer)",
+            "<PARAM id=\"amount\" value=\"10\"/><PARAL id=\"amount\" value=\"nan\"/><PARAM id=\"mix\" value=\"90\"/>");
     addXml ("unknown ids", "<PARAM id=\"volume\" value=\"nan\"/><PARAM value=\"3\"/><PARAM id=\"\" value=\"3\"/>");
     addXml ("a curve in other letter case before a second one (found by the fuzzer)",
             "<CUrVE><pOINT freq=\"300\"/>$</CURVE><CURVEPNI><rOf Teq=\"nan\"/></CURVE>");
