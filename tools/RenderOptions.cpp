@@ -161,6 +161,23 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
         {
             o.saveStateFile = value;
         }
+        else if (name == "snapshot")
+        {
+            o.snapshotFile = value;
+        }
+        else if (name == "snapshot-scale")
+        {
+            const auto scale = number (value);
+            if (! scale || *scale < 0.75 || *scale > 2.0)
+                return fail ("--snapshot-scale takes a number from 0.75 to 2, not '" + value + "'");
+            o.snapshotScale = (float) *scale;
+        }
+        else if (name == "theme")
+        {
+            if (value != "light" && value != "dark")
+                return fail ("--theme takes light or dark, not '" + value + "'");
+            o.darkTheme = value == "dark";
+        }
         else if (name == "point")
         {
             const auto parts = splitCommas (value);
@@ -249,6 +266,10 @@ Rendering:
   --block N               host block size (default 512)
   --bits 16|24|32         output sample format (default 32, floating point)
   --raw                   write exactly what a host receives (not shifted)
+  --snapshot FILE.png     also write a picture of the editor as it looks at
+                          the end of the render: the spectra, curve and settings
+  --snapshot-scale S      the picture's size, 0.75 to 2 (default 1: 960 x 600)
+  --theme light|dark      the picture's theme (default: as a new instance opens)
   --demo                  render built-in demo material instead of INPUT
   --help, --version
 

@@ -32,6 +32,9 @@ struct RenderOptions
     int bits = 32;
     int blockSize = 512;
     std::string stateFile, saveStateFile;
+    std::string snapshotFile;                 // a picture of the editor at the end, if given
+    float snapshotScale = 1.0f;
+    std::optional<bool> darkTheme;            // the snapshot's theme; unset: the instance's own
     std::vector<ParameterValue> parameters;   // in the order given
     std::vector<CurvePoint> points;
     std::vector<Automation> automation;

@@ -50,7 +50,8 @@ void configure (VantrelProcessor& processor, const RenderOptions& options, int n
 
 juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::AudioBuffer<double>& input,
                                   double sampleRate, const RenderOptions& options,
-                                  const std::function<void (double)>& progress)
+                                  const std::function<void (double)>& progress,
+                                  const std::function<void (double)>& afterBlock)
 {
     const int numChannels = input.getNumChannels();
     const int length = input.getNumSamples();
@@ -83,6 +84,8 @@ juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::Audio
 
         if (progress)
             progress ((double) (start + n) / total);
+        if (afterBlock)
+            afterBlock ((start + n) / sampleRate);
     }
 
     juce::AudioBuffer<double> output (numChannels, length);

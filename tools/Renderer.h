@@ -21,10 +21,12 @@ void configure (VantrelProcessor& processor, const RenderOptions& options, int n
     automation at block boundaries. Unless `options.raw`, the result is
     latency compensated (the latency at the start is dropped and the input
     is padded with silence at the end); either way it is as long as the
-    input. `progress` receives the share done, 0..1. */
+    input. `progress` receives the share done, 0..1; `afterBlock` the
+    seconds of audio processed so far, after every block. */
 juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::AudioBuffer<double>& input,
                                   double sampleRate, const RenderOptions& options,
-                                  const std::function<void (double)>& progress = {});
+                                  const std::function<void (double)>& progress = {},
+                                  const std::function<void (double)>& afterBlock = {});
 
 /** Loudness, peak and energy of a rendered or source signal. */
 struct Measurement

@@ -5,6 +5,7 @@
 #include "RenderOptions.h"
 #include "Renderer.h"
 #include "plugin/VantrelProcessor.h"
+#include "ui/VantrelView.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -105,6 +106,41 @@ namespace
         });
     }
 
+    /** Lets the display analyser follow the render as the editor's timer
+        would, at 60 ticks per second of audio, so that it shows the spectra
+        of the render's end rather than of its first moments. */
+    std::function<void (double)> analyserTicks (VantrelProcessor& processor)
+    {
+        constexpr double tick = 1.0 / 60.0;
+        return [&processor, shown = 0.0] (double seconds) mutable
+        {
+            if (seconds - shown < tick)
+                return;
+            processor.getAnalyser().refresh (seconds - shown);
+            shown = seconds;
+        };
+    }
+
+    void writeSnapshot (const std::string& path, VantrelProcessor& processor, const RenderOptions& options)
+    {
+        if (options.darkTheme)
+            processor.darkTheme = *options.darkTheme;   // this picture only; the preference is left alone
+
+        VantrelView view (processor);
+        const float scale = options.snapshotScale;
+        juce::Image image (juce::Image::RGB, juce::roundToInt (960.0f * scale), juce::roundToInt (600.0f * scale), true);
+        {
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            view.paintEntireComponent (g, true);
+        }
+
+        writeSafely (path, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        {
+            return juce::PNGImageFormat().writeImageToStream (image, *stream) && (stream->flush(), stream->getStatus().wasOk());
+        });
+    }
+
     void writeState (const std::string& path, VantrelProcessor& processor)
     {
         juce::MemoryBlock state;
@@ -170,11 +206,16 @@ namespace
             writeState (options.saveStateFile, processor);
 
         const auto output = render (processor, source.audio, source.sampleRate, options,
-                                    progressBar (source.audio.getNumSamples() / source.sampleRate));
+                                    progressBar (source.audio.getNumSamples() / source.sampleRate),
+                                    options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
         const int latency = vantrel::Engine::latencyFor (source.sampleRate, processor.getEngine().settings.hq);
 
         writeWav (options.output, output, source.sampleRate, options.bits);
+        if (! options.snapshotFile.empty())
+            writeSnapshot (options.snapshotFile, processor, options);
         printSummary (source, output, options.raw ? 0 : latency, options.output);
+        if (! options.snapshotFile.empty())
+            std::printf ("wrote %s\n", options.snapshotFile.c_str());
         return 0;
     }
 }

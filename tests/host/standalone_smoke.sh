@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The standalone app in a virtual display: it starts, opens its window, is
-# photographed into the build folder, and quits cleanly when asked (SIGINT,
-# as a desktop session's quit request reaches it).
+# photographed into the build folder, shows the painted editor, and quits
+# cleanly when asked (SIGINT, as a desktop session's quit request reaches it).
 # Exit 77 (skipped) where no virtual display can be had.
 set -u
 app="$1"
@@ -10,6 +10,10 @@ screenshot="$2"
 for tool in xvfb-run xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
+
+# A home of its own: the user's saved theme and app settings stay out of it.
+export HOME="$(mktemp -d)"
+trap 'rm -rf "$HOME"' EXIT
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     app="$1"; screenshot="$2"
@@ -23,9 +27,21 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     if command -v convert >/dev/null && convert "${screenshot%.png}.xwd" "$screenshot" 2>/dev/null; then
         rm -f "${screenshot%.png}.xwd"
     fi
+    # The window must be the painted editor: its paper ground covers much of
+    # the screen and the wordmark and lines are in ink.
+    if [ -f "$screenshot" ]; then
+        histogram=$(convert "$screenshot" -format %c histogram:info:- 2>/dev/null)
+        total=$(identify -format "%[fx:w*h]" "$screenshot")
+        paper=$(printf "%s\n" "$histogram" | grep -i "#ECEBE6" | awk "{ sum += \$1 } END { print sum + 0 }")
+        ink=$(printf "%s\n" "$histogram" | grep -i "#0C0C0B" | awk "{ sum += \$1 } END { print sum + 0 }")
+        if [ "$paper" -lt $((total / 4)) ] || [ "$ink" -lt 500 ]; then
+            echo "the window is not the painted editor: $paper paper and $ink ink pixels of $total"
+            kill -KILL "$pid"; exit 1
+        fi
+    fi
     kill -INT "$pid"
     timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not quit"; kill -KILL "$pid"; exit 1; }
     wait "$pid"; status=$?
     [ "$status" -eq 0 ] || { echo "quit with status $status"; exit 1; }
-    echo "the standalone app opened its window and quit cleanly; screenshot: $(ls "${screenshot%.png}".*)"
+    echo "the standalone app opened its painted window and quit cleanly; screenshot: $(ls "${screenshot%.png}".*)"
 ' _ "$app" "$screenshot"

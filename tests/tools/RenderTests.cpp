@@ -242,6 +242,9 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { in, 2, "usage" },
         { in + " " + path ("no/such/folder/out.wav"), 1, "cannot write" },
         { "--state " + path ("missing.bin") + " " + in + " " + out, 1, "cannot read state" },
+        { "--snapshot " + path ("pic.png") + " --snapshot-scale 3 " + in + " " + out, 2, "from 0.75 to 2" },
+        { "--snapshot " + path ("pic.png") + " --snapshot-scale x " + in + " " + out, 2, "from 0.75 to 2" },
+        { "--snapshot " + path ("pic.png") + " --theme grey " + in + " " + out, 2, "light or dark" },
     };
 
     for (const auto& row : rows)
@@ -251,6 +254,7 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         EXPECT_NE (result.output.find (row.message), std::string::npos) << row.arguments << "\n" << result.output;
         EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'), 1) << "one line: " << result.output;
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << row.arguments;
+        EXPECT_FALSE (folder.getChildFile ("pic.png").exists()) << row.arguments;
     }
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp*").size(), 0) << "no temporary files left";
 }
@@ -298,4 +302,38 @@ TEST_F (RenderTest, DemoHelpAndVersion)
         EXPECT_NE (help.output.find (option), std::string::npos) << option;
 
     EXPECT_EQ (render ("--version").output, "vantrel-render 0.9.1\n");
+}
+
+TEST_F (RenderTest, SnapshotsPictureTheEditorAtTheEndOfTheRender)
+{
+    writeWav ("in.wav", noiseFile (2, 48000), 48000);
+    const juce::Colour paper (0xffecebe6), ink (0xff0c0c0b);
+
+    struct Row { std::string options; int width, height; juce::Colour ground; };
+    const Row rows[] {
+        { "--theme light", 960, 600, paper },
+        { "--theme dark --snapshot-scale 0.75", 720, 450, ink },
+        { "--theme light --snapshot-scale 2 --quality live --point 250,1.5,1", 1920, 1200, paper },
+    };
+    for (const auto& row : rows)
+    {
+        folder.getChildFile ("pic.png").deleteFile();
+        const auto result = render (row.options + " --snapshot " + path ("pic.png") + " " + path ("in.wav") + " " + path ("out.wav"));
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_NE (result.output.find ("pic.png"), std::string::npos) << result.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile ("pic.png"));
+        ASSERT_TRUE (image.isValid()) << row.options;
+        EXPECT_EQ (image.getWidth(), row.width) << row.options;
+        EXPECT_EQ (image.getHeight(), row.height) << row.options;
+        const float scale = (float) row.width / 960.0f;
+        EXPECT_EQ (image.getPixelAt ((int) (500 * scale), (int) (560 * scale)), row.ground) << row.options;
+
+        // The analyser shows the render's audio: a spectrum line above the
+        // plot's floor, in the middle of the plot.
+        bool spectrumShown = false;
+        for (int y = (int) (100 * scale); y < (int) (400 * scale) && ! spectrumShown; ++y)
+            spectrumShown = image.getPixelAt ((int) (300 * scale), y) == (row.ground == paper ? ink : paper);
+        EXPECT_TRUE (spectrumShown) << row.options;
+    }
 }
