@@ -97,7 +97,7 @@ private:
         physical pixel when the window is scaled below the display's density. */
     [[nodiscard]] float thin() const noexcept { return std::max (hairline, 1.0f); }
     [[nodiscard]] bool isActive (Control control) const noexcept { return hover.control == control || pressed.control == control; }
-    [[nodiscard]] juce::Path curvePath() const;
+    [[nodiscard]] const juce::Path& curvePath() const;
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
 
     [[nodiscard]] State readState() const;
@@ -127,6 +127,14 @@ private:
     juce::uint32 noteUntil = 0;
     double lastTick = 0.0;
     bool wasAudible = false;
+
+    // Paths and bar lists rebuilt by every paint, kept so that their memory is.
+    struct PaintScratch
+    {
+        juce::RectangleList<float> bars;
+        juce::Path line, drawn, applied, dashes;
+    };
+    mutable PaintScratch scratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelView)
 };

@@ -127,16 +127,18 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
     }
 
     constexpr float combBase = 420.0f, barWidth = 2.6f;
-    juce::RectangleList<float> bars;
+    auto& bars = scratch.bars;
+    bars.clear();
     for (size_t j = 0; j < r.size(); ++j)
         if (r[j] < combBase - 0.05f)
             bars.addWithoutMerging ({ L::combX ((int) j) - barWidth / 2.0f, r[j], barWidth, combBase - r[j] });
     g.setColour (p.body.withAlpha ((juce::uint8) std::lround (p.bodyAlpha * 255.0f)));
     g.fillRectList (bars);
 
-    auto lineThrough = [] (const std::array<float, Analyser::numLines>& levels)
+    auto lineThrough = [this] (const std::array<float, Analyser::numLines>& levels) -> const juce::Path&
     {
-        juce::Path path;
+        auto& path = scratch.line;
+        path.clear();
         path.startNewSubPath (L::plot.getX(), levels.front());
         for (size_t j = 0; j < levels.size(); ++j)
             path.lineTo (L::combX ((int) j), levels[j]);
@@ -406,9 +408,10 @@ void VantrelView::paintLegend (juce::Graphics& g) const
 }
 
 //==============================================================================
-juce::Path VantrelView::curvePath() const
+const juce::Path& VantrelView::curvePath() const
 {
-    juce::Path path;
+    auto& path = scratch.drawn;
+    path.clear();
     const int vertices = (int) std::lround (L::plot.getWidth());
     for (int i = 0; i <= vertices; ++i)
     {
@@ -427,7 +430,7 @@ void VantrelView::paintCurve (juce::Graphics& g) const
     const auto& p = *palette;
     const auto opacity = (juce::uint8) std::lround (255.0f * (state.bypass ? dimmedOpacity : 1.0f));
     const auto hand = p.hand.withAlpha (opacity), ground = p.ground.withAlpha (opacity);
-    const auto drawn = curvePath();
+    const auto& drawn = curvePath();
 
     if (state.quality != 0)
     {
@@ -438,7 +441,8 @@ void VantrelView::paintCurve (juce::Graphics& g) const
         return;
     }
 
-    juce::Path applied;
+    auto& applied = scratch.applied;
+    applied.clear();
     for (int i = 0; i < displayCurvePoints; ++i)
     {
         const juce::Point<float> vertex { L::plot.getX() + (float) i * L::plot.getWidth() / (float) (displayCurvePoints - 1),
@@ -452,7 +456,8 @@ void VantrelView::paintCurve (juce::Graphics& g) const
     g.setColour (ground);
     g.strokePath (applied, juce::PathStrokeType (5.0f, mitered, butt));
 
-    juce::Path dashes;
+    auto& dashes = scratch.dashes;
+    dashes.clear();
     const float dashLengths[] { 4.0f, 4.0f };
     juce::PathStrokeType (1.25f, mitered, butt).createDashedStroke (dashes, drawn, dashLengths, 2, {}, 1.0f);
     g.setColour (hand);

@@ -188,6 +188,16 @@ TEST (Paint, AnalyserOnlyRepaintsAndTooltipWrapping)
 
     const auto lines = vantrel::ui::tooltipLines ("Harmonics takes out overtones. Body takes out weight.");
     EXPECT_EQ (lines, juce::StringArray ({ "Harmonics takes out overtones.", "Body takes out weight." }));
+
+    // Painted: two lines make a box 44 high, 8 below the Shape slider's area (bottom 532).
+    SceneFixture f;
+    f.probe.tip() = { Control::shape, 0 };
+    expectColours (f.paint (2.0f), 2.0f, "Shape tooltip", {
+        { "above the box", { 250, 539.5f }, paper },
+        { "the box's top", { 250, 540.5f }, ink },
+        { "the box's bottom", { 250, 583.5f }, ink },
+        { "below the box", { 250, 584.5f }, paper },
+    });
     EXPECT_EQ (vantrel::ui::tooltipLines ("Hear the track untouched.").size(), 1);
     EXPECT_EQ (vantrel::ui::tooltipLines ("Antidisestablishmentarianismically long").size(), 2);
 }
