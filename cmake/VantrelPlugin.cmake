@@ -26,6 +26,7 @@ juce_add_plugin (Vantrel
 
 set (VANTREL_PLUGIN_SOURCES
     plugin/Analyser.cpp
+    plugin/StateXml.cpp
     plugin/VantrelProcessor.cpp
     ui/Painting.cpp
     ui/Theme.cpp

@@ -1,6 +1,7 @@
 #include "VantrelProcessor.h"
 
 #include "ParameterIds.h"
+#include "StateXml.h"
 #include "ui/VantrelEditor.h"
 
 #include <charconv>
@@ -24,8 +25,9 @@ namespace
     const juce::Identifier darkThemeKey { "darkTheme" };
     const juce::Identifier idAttribute { "id" }, valueAttribute { "value" };
 
-    // Deeper documents are not ours; refusing them keeps the framework's
-    // recursive XML reader from exhausting a host thread's stack.
+    // Deeper documents are not ours (ours nest three deep); refusing them
+    // keeps the framework's recursive XML reader from exhausting a host
+    // thread's stack.
     constexpr int maxXmlDepth = 32;
 
     // Whole percent, ties to the even neighbour (the default rounding mode).
@@ -124,48 +126,8 @@ namespace
         return value;
     }
 
-    // How deeply the elements of an XML text nest, counted up to `limit`
-    // (comments, declarations and quoted attribute values do not count).
-    int xmlDepth (std::string_view text, int limit)
-    {
-        int depth = 0, deepest = 0;
-        for (size_t i = 0; i < text.size() && deepest <= limit; ++i)
-        {
-            if (text[i] != '<')
-                continue;
-
-            const auto skipTo = [&] (std::string_view closing)
-            {
-                const auto at = text.find (closing, i + 1);
-                i = at == std::string_view::npos ? text.size() : at + closing.size() - 1;
-            };
-
-            if (text.substr (i, 4) == "<!--")          skipTo ("-->");
-            else if (text.substr (i, 9) == "<![CDATA[") skipTo ("]]>");
-            else if (text.substr (i, 2) == "<?")        skipTo ("?>");
-            else if (text.substr (i, 2) == "<!")        skipTo (">");
-            else if (text.substr (i, 2) == "</")
-            {
-                skipTo (">");
-                --depth;
-            }
-            else
-            {
-                deepest = std::max (deepest, ++depth);
-                char quote = 0;
-                for (++i; i < text.size(); ++i)
-                {
-                    if (quote != 0)             { if (text[i] == quote) quote = 0; }
-                    else if (text[i] == '"' || text[i] == '\'') quote = text[i];
-                    else if (text[i] == '>')    { if (text[i - 1] == '/') --depth; break; }
-                }
-            }
-        }
-        return deepest;
-    }
-
     // The XML inside the framework's binary wrapper, unless it is damaged,
-    // is not UTF-8 or nests deeper than any state of ours.
+    // is not UTF-8 or is not plain XML nesting no deeper than ours.
     std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
     {
         constexpr int headerSize = 8;
@@ -177,10 +139,12 @@ namespace
         const auto available = std::min ((size_t) length, (size_t) (sizeInBytes - headerSize));
 
         // The framework's XML reader trusts UTF-8 lead bytes and reads past
-        // the end of the text after a malformed one: the text is checked
-        // first. A state of ours is always valid UTF-8.
-        if (! juce::CharPointer_UTF8::isValidString (bytes + headerSize, (int) available)
-            || xmlDepth ({ bytes + headerSize, available }, maxXmlDepth) > maxXmlDepth)
+        // the end of the text after a malformed one, recurses once per level
+        // of nesting and can loop forever on malformed attributes: the text
+        // is checked first. A state of ours is always plain, valid UTF-8 XML.
+        const std::string_view text { bytes + headerSize, available };
+        if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
+            || ! vantrel::isPlainXml (text, maxXmlDepth))
             return nullptr;
 
         return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

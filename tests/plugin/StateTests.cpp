@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "plugin/ParameterIds.h"
+#include "plugin/StateXml.h"
 #include "tests/common/HostileStates.h"
 
 #include <gtest/gtest.h>
@@ -321,4 +322,35 @@ TEST (SavedState, EveryParameterIsSavedWithTheValueInEffect)
         EXPECT_EQ (reopened.getParameterTree().getRawParameterValue (id)->load(), inEffect) << id;
     }
     EXPECT_EQ (reopened.getParameterTree().getRawParameterValue ("amount")->load(), 80.0f);
+}
+
+TEST (SavedState, OnlyPlainXmlReachesTheFrameworksReader)
+{
+    struct Row { const char* text; bool plain; };
+    const Row rows[] {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Vantrel a=\"1\"><PARAM id='x' value=\"2\"/></Vantrel>", true },
+        { "<Vantrel><!-- a note --><CURVE>text &amp; more</CURVE></Vantrel>  ", true },
+        { "<Vantrel/>", true },
+        { "<Vantrel a=1/>", false },                              // unquoted value
+        { "<Vantrel a=\"1\"b=\"2\"/>", false },                   // attributes run together
+        { "<Vantrel a=\"<\"/>", false },
+        { "<Vantrel><CURVE></Curve></Vantrel>", false },          // mismatched end tag
+        { "<Vantrel>", false },                                   // never closed
+        { "<Vantrel/><Other/>", false },                          // two roots
+        { "text<Vantrel/>", false },
+        { "<Vantrel><P x=\"1\" <?x?>/></Vantrel>", false },
+        { "<Vantrel><!-- open comment</Vantrel>", false },
+        { "", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (vantrel::isPlainXml (row.text, 32), row.plain) << row.text;
+
+    const juce::String deep = juce::String::repeatedString ("<a>", 32) + juce::String::repeatedString ("</a>", 32);
+    EXPECT_TRUE (vantrel::isPlainXml (deep.toStdString(), 32));
+    EXPECT_FALSE (vantrel::isPlainXml (("<b>" + deep + "</b>").toStdString(), 32));
+
+    VantrelProcessor p;
+    p.setCurve (twoPoints());
+    const auto block = saved (p);
+    EXPECT_TRUE (vantrel::isPlainXml ({ static_cast<const char*> (block.getData()) + 8, block.getSize() - 9 }, 32)) << "what we save";
 }

@@ -1,0 +1,177 @@
+#include "StateXml.h"
+
+#include <array>
+#include <cctype>
+
+namespace vantrel
+{
+
+namespace
+{
+    class Reader
+    {
+    public:
+        explicit Reader (std::string_view s) noexcept : text (s) {}
+
+        [[nodiscard]] bool atEnd() const noexcept { return pos >= text.size(); }
+        [[nodiscard]] char peek (size_t ahead = 0) const noexcept { return pos + ahead < text.size() ? text[pos + ahead] : '\0'; }
+        [[nodiscard]] bool startsWith (std::string_view s) const noexcept { return text.substr (pos, s.size()) == s; }
+
+        /** Skips white space; whether there was any. */
+        bool skipSpace() noexcept
+        {
+            const auto start = pos;
+            while (! atEnd() && std::isspace ((unsigned char) text[pos]))
+                ++pos;
+            return pos > start;
+        }
+
+        /** Moves past `end`, or fails at the end of the text. */
+        bool skipPast (std::string_view end) noexcept
+        {
+            const auto at = text.find (end, pos);
+            if (at == std::string_view::npos)
+                return false;
+            pos = at + end.size();
+            return true;
+        }
+
+        bool take (char c) noexcept
+        {
+            if (peek() != c)
+                return false;
+            ++pos;
+            return true;
+        }
+
+        /** A tag or attribute name: letters, digits and _ : . - (any byte
+            above 127 too), not starting with a digit, dot or dash. */
+        std::string_view name() noexcept
+        {
+            const auto start = pos;
+            auto isNameByte = [] (unsigned char c) { return std::isalnum (c) || c == '_' || c == ':' || c == '.' || c == '-' || c >= 128; };
+            if (atEnd() || std::isdigit ((unsigned char) peek()) || peek() == '.' || peek() == '-')
+                return {};
+            while (! atEnd() && isNameByte ((unsigned char) text[pos]))
+                ++pos;
+            return text.substr (start, pos - start);
+        }
+
+        bool quotedValue() noexcept
+        {
+            const char quote = peek();
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++pos;
+            while (! atEnd() && text[pos] != quote)
+                if (text[pos++] == '<')
+                    return false;
+            return take (quote);
+        }
+
+    private:
+        std::string_view text;
+        size_t pos = 0;
+    };
+
+    // Past the tag's name: attributes, then ">" (true in `open`) or "/>".
+    bool attributes (Reader& r, bool& open) noexcept
+    {
+        for (;;)
+        {
+            const bool spaced = r.skipSpace();
+            if (r.take ('>'))
+            {
+                open = true;
+                return true;
+            }
+            if (r.startsWith ("/>"))
+            {
+                r.take ('/');
+                r.take ('>');
+                open = false;
+                return true;
+            }
+            if (! spaced || r.name().empty())
+                return false;
+            r.skipSpace();
+            if (! r.take ('='))
+                return false;
+            r.skipSpace();
+            if (! r.quotedValue())
+                return false;
+        }
+    }
+}
+
+bool isPlainXml (std::string_view text, int maxDepth) noexcept
+{
+    constexpr int depthLimit = 64;
+    if (maxDepth < 1 || maxDepth > depthLimit)
+        return false;
+
+    Reader r (text);
+    r.skipSpace();
+    if (r.startsWith ("<?xml") && ! r.skipPast ("?>"))
+        return false;
+
+    std::array<std::string_view, depthLimit> open {};
+    int depth = 0;
+    bool rootDone = false;
+
+    for (;;)
+    {
+        if (depth == 0)
+            r.skipSpace();
+        if (r.atEnd() || r.peek() == '\0')
+            return rootDone && depth == 0;
+
+        if (r.peek() != '<')
+        {
+            // Text between elements; none outside the root.
+            if (depth == 0)
+                return false;
+            while (! r.atEnd() && r.peek() != '<' && r.peek() != '\0')
+                r.take (r.peek());
+            continue;
+        }
+
+        if (r.startsWith ("<!--"))
+        {
+            if (! r.skipPast ("-->"))
+                return false;
+            continue;
+        }
+
+        r.take ('<');
+        if (r.take ('/'))
+        {
+            const auto name = r.name();
+            r.skipSpace();
+            if (depth == 0 || name != open[(size_t) depth - 1] || ! r.take ('>'))
+                return false;
+            --depth;
+            rootDone = rootDone || depth == 0;
+            continue;
+        }
+
+        if (rootDone && depth == 0)
+            return false;   // a second root
+        const auto name = r.name();
+        bool isOpen = false;
+        if (name.empty() || ! attributes (r, isOpen))
+            return false;
+        if (isOpen)
+        {
+            if (depth == maxDepth)
+                return false;
+            open[(size_t) depth++] = name;
+        }
+        else if (depth == 0)
+        {
+            rootDone = true;
+        }
+    }
+}
+
+} // namespace vantrel

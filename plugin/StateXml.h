@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace vantrel
+{
+
+/** Whether a saved state's text is plain, well-formed XML of the kind the
+    plug-in writes: an optional declaration, then one element tree of
+    attributes (quoted values), comments and text, nested at most
+    `maxDepth` deep, with matching end tags.
+
+    The framework's XML reader is lenient but not safe on hostile text: it
+    recurses once per level of nesting and can loop forever on some
+    malformed attributes. A project file that fails this check is ignored
+    before that reader sees it. */
+[[nodiscard]] bool isPlainXml (std::string_view text, int maxDepth) noexcept;
+
+} // namespace vantrel
