@@ -32,7 +32,8 @@ set (VANTREL_PLUGIN_SOURCES
     ui/Theme.cpp
     ui/VantrelEditor.cpp
     ui/VantrelView.cpp
-    ui/VantrelViewPainting.cpp)
+    ui/VantrelViewPainting.cpp
+    ui/VantrelViewPointer.cpp)
 
 # The editor's fonts and marks, compiled in; the table keeps this order.
 juce_add_binary_data (VantrelAssets

@@ -71,11 +71,7 @@ VantrelView::~VantrelView()
     stopTimer();
 
     // A window closed in the middle of a drag must not leave the host's gesture open.
-    if (gestureParameter != nullptr)
-    {
-        gestureParameter->endChangeGesture();
-        gestureParameter = nullptr;
-    }
+    closeGesture();
 }
 
 //==============================================================================

@@ -74,6 +74,19 @@ public:
     /** The tooltip of a target; empty for none. */
     [[nodiscard]] juce::String tipText (Target target) const;
 
+    /** What lies under a position in view units: switches, Delta, Bypass,
+        Amount, the small knobs, Auto gain, Shape, the theme switch, then in
+        the plot the nearest curve point within reach or the empty plot. */
+    [[nodiscard]] Target targetAt (juce::Point<float> position) const;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
 private:
     friend struct VantrelViewProbe;   // the tests' window into the view model
 
@@ -101,6 +114,23 @@ private:
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
 
     [[nodiscard]] State readState() const;
+
+    // Edits, as a host must see them: values in change gestures.
+    [[nodiscard]] juce::RangedAudioParameter* parameterOf (Control control) const;
+    [[nodiscard]] float plainValue (Control control) const;
+    void setPlain (Control control, float value);
+    void setInOneGesture (Control control, float value);
+    void openGesture (Control control);
+    void closeGesture();
+    void updateCursor();
+
+    // Pointer helpers.
+    void hoverOver (Target target, juce::Point<float> position, bool armTooltip);
+    void editCurve (const vantrel::Curve& edited);
+    void tellHostCurveChanged();
+    void addPointAt (juce::Point<float> position);
+    void removePoint (int index);
+    void dragKnob (const juce::MouseEvent& e);
     void refreshCurve();
     void refreshAfterEdit();
     void timerCallback() override;
@@ -122,7 +152,12 @@ private:
     int displayQuality = -1;
     const vantrel::ui::Palette* palette = nullptr;
     float hairline = 1.0f;
+    bool wheelArmed = false;
     juce::AudioProcessorParameter* gestureParameter = nullptr;
+    double dragValue = 0.0;
+    float dragY = 0.0f;
+    float wheelRemainder = 0.0f;
+    bool curveMoved = false;
     juce::uint32 tipDue = 0;
     juce::uint32 noteUntil = 0;
     double lastTick = 0.0;

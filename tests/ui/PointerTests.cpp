@@ -1,0 +1,323 @@
+#include "ViewProbe.h"
+#include "Scenes.h"
+#include "ui/VantrelEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel::test;
+using Control = VantrelView::Control;
+namespace L = vantrel::ui::layout;
+
+namespace
+{
+    /** What a host sees of the processor: values, gestures, display updates. */
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        explicit HostRecorder (VantrelProcessor& p) : processor (p) { processor.addListener (this); }
+        ~HostRecorder() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values.push_back ({ index, value }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged && ! details.latencyChanged && ! details.parameterInfoChanged && ! details.programChanged)
+                ++stateChanges;
+            else
+                ++otherChanges;
+        }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; ++open; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; --open; }
+
+        bool gesturesBalanced() const { return begins == ends && open == 0; }
+
+        VantrelProcessor& processor;
+        std::vector<std::pair<int, float>> values;
+        std::map<int, int> begins, ends;
+        int open = 0, stateChanges = 0, otherChanges = 0;
+    };
+
+    /** A view in its editor at a window scale, driven by synthesised events. */
+    struct Driver
+    {
+        explicit Driver (float scale = 1.0f)
+        {
+            processor.editorScale = scale;
+            editor = std::make_unique<VantrelEditor> (processor);
+            view = dynamic_cast<VantrelView*> (editor->getChildComponent (0));
+            probe = std::make_unique<VantrelViewProbe> (VantrelViewProbe { *view });
+        }
+
+        juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1) const
+        {
+            const auto time = juce::Time::getCurrentTime();
+            return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                     view, view, time, p, time, clicks, false };
+        }
+
+        static juce::ModifierKeys left (bool shift = false)
+        {
+            return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (shift ? juce::ModifierKeys::shiftModifier : 0));
+        }
+
+        void press (juce::Point<float> p, bool shift = false) { view->mouseDown (event (p, left (shift))); }
+        void dragTo (juce::Point<float> p, bool shift = false) { view->mouseDrag (event (p, left (shift))); }
+        void release (juce::Point<float> p) { view->mouseUp (event (p, {})); }
+        void click (juce::Point<float> p) { press (p); release (p); }
+
+        void doubleClick (juce::Point<float> p, int clicks = 2)
+        {
+            click (p);
+            press (p);
+            view->mouseDoubleClick (event (p, left(), clicks));
+            release (p);
+        }
+
+        void wheel (juce::Point<float> p, float deltaY, bool smooth = false)
+        {
+            juce::MouseWheelDetails details { 0.0f, deltaY, false, smooth, false };
+            view->mouseWheelMove (event (p, {}), details);
+        }
+
+        float plain (const char* id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
+
+        VantrelProcessor processor;
+        HostRecorder host { processor };
+        std::unique_ptr<VantrelEditor> editor;
+        VantrelView* view = nullptr;
+        std::unique_ptr<VantrelViewProbe> probe;
+    };
+
+    const juce::Point<float> amountRing { 808, 222 }, emptyPlot { 300, 300 }, neutral { 500, 560 };
+
+    juce::Point<float> pointPosition (const Driver& d, int i) { return L::pointPosition (d.probe->curve().points[(size_t) i]); }
+}
+
+TEST (Pointer, KnobDragsCoverTheRangeIn240ScreenPixelsAtEveryScale)
+{
+    struct Row { float scale; bool shift; float screenPixels; float from, to; };
+    const Row rows[] {
+        { 0.75f, false, 240, 0, 100 }, { 1.0f, false, 240, 0, 100 }, { 2.0f, false, 240, 0, 100 },
+        { 1.0f, true, 1200, 0, 100 },  { 1.0f, true, 240, 0, 20 },   { 2.0f, false, -120, 100, 50 },
+    };
+    for (const auto& row : rows)
+    {
+        Driver d (row.scale);
+        setPlain (d.processor, vantrel::ids::amount, row.from);
+        d.press (amountRing, row.shift);
+        const float viewUnits = row.screenPixels / row.scale;
+        for (int step = 1; step <= 8; ++step)
+            d.dragTo ({ amountRing.x, amountRing.y - viewUnits * (float) step / 8.0f }, row.shift);
+        d.release (amountRing);
+        EXPECT_NEAR (d.plain (vantrel::ids::amount), row.to, 0.011f) << row.scale << (row.shift ? " with Shift" : "") << ", " << row.screenPixels << " px";
+        EXPECT_TRUE (d.host.gesturesBalanced());
+        EXPECT_EQ (d.host.begins.size(), 1u) << "one gesture for the whole drag";
+    }
+}
+
+TEST (Pointer, OvershootBuildsNoDebtAndTinyMovesAccumulate)
+{
+    Driver d;
+    setPlain (d.processor, vantrel::ids::amount, 30);
+    d.press (amountRing);
+    d.dragTo ({ amountRing.x, amountRing.y + 300 });
+    EXPECT_EQ (d.plain (vantrel::ids::amount), 0.0f);
+    d.dragTo ({ amountRing.x, amountRing.y + 299 });
+    EXPECT_NEAR (d.plain (vantrel::ids::amount), 100.0f / 240.0f, 0.006f) << "the first pixel up raises at once";
+
+    const auto sent = d.host.values.size();
+    d.dragTo ({ amountRing.x, amountRing.y + 298.99f });   // 0.004 % of movement: below half the 0.01 interval
+    EXPECT_EQ (d.host.values.size(), sent) << "nothing sent";
+    d.dragTo ({ amountRing.x, amountRing.y + 298.98f });   // together 0.008 %: now it rounds to a new value
+    EXPECT_EQ (d.host.values.size(), sent + 1) << "the small movements added up";
+    d.release (amountRing);
+    EXPECT_TRUE (d.host.gesturesBalanced());
+}
+
+TEST (Pointer, ShapeButtonsAndSwitches)
+{
+    Driver d;
+    struct Row { float x; float shape; };
+    for (const auto& row : { Row { 340, 50 }, Row { 110, 0 }, Row { 570, 100 } })
+    {
+        d.press ({ row.x, 514 });
+        EXPECT_NEAR (d.plain (vantrel::ids::shape), row.shape, 1e-4f) << row.x;
+        d.release ({ row.x, 514 });
+    }
+
+    const juce::Point<float> delta { 850, 28 }, bypass { 920, 28 }, live { 670, 28 }, character { 580, 28 };
+    d.click (delta);
+    EXPECT_EQ (d.plain (vantrel::ids::delta), 1.0f);
+    d.doubleClick (delta);
+    EXPECT_EQ (d.plain (vantrel::ids::delta), 1.0f) << "a double-click toggles twice";
+    d.click (bypass);
+    EXPECT_EQ (d.plain (vantrel::ids::bypass), 1.0f);
+    d.doubleClick (live);
+    EXPECT_EQ (d.plain (vantrel::ids::quality), 0.0f) << "the segment stays chosen";
+    d.click (character);
+    EXPECT_EQ (d.plain (vantrel::ids::character), 1.0f);
+    d.click ({ 910, 574 });
+    EXPECT_TRUE (d.processor.darkTheme.load());
+
+    d.doubleClick (amountRing);
+    EXPECT_EQ (d.plain (vantrel::ids::amount), 30.0f) << "reset to the default";
+    EXPECT_TRUE (d.host.gesturesBalanced());
+
+    EXPECT_FALSE (d.view->hasKeyboardFocus (true));
+    EXPECT_FALSE (d.editor->hasKeyboardFocus (true));
+}
+
+TEST (Pointer, WheelStepsLandOnTheirGrid)
+{
+    const juce::Point<float> mix { 808, 428 }, output { 892, 428 };
+    struct Row { const char* id; juce::Point<float> at; float from, delta, to; };
+    const Row rows[] {
+        { vantrel::ids::output, output, -1.3f, 1.0f, -1.0f },
+        { vantrel::ids::mix, mix, 99.6f, 1.0f, 100.0f },
+        { vantrel::ids::mix, mix, 50.0f, -3.0f, 49.0f },   // one notch however large the delta
+    };
+    for (const auto& row : rows)
+    {
+        Driver d;
+        setPlain (d.processor, row.id, row.from);
+        d.click (neutral);   // a click arms the wheel
+        d.wheel (row.at, row.delta);
+        EXPECT_NEAR (d.plain (row.id), row.to, 1e-4f) << row.id << " from " << row.from;
+        EXPECT_TRUE (d.host.gesturesBalanced());
+    }
+
+    Driver d;
+    setPlain (d.processor, vantrel::ids::mix, 100.0f);
+    d.click (neutral);
+    const auto sent = d.host.values.size();
+    d.wheel (mix, 1.0f);
+    EXPECT_EQ (d.host.values.size(), sent) << "at 100 nothing is sent";
+}
+
+TEST (Pointer, SmoothScrollingAccumulatesUntilATargetChange)
+{
+    const juce::Point<float> mix { 808, 428 };
+    Driver d;
+    setPlain (d.processor, vantrel::ids::mix, 50.0f);
+    d.click (neutral);
+    d.view->mouseMove (d.event (mix, {}));
+    d.wheel (mix, 0.1f, true);
+    d.wheel (mix, 0.1f, true);
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 50.0f);
+    d.wheel (mix, 0.1f, true);
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 51.0f) << "three tenths make a notch";
+
+    d.wheel (mix, 0.1f, true);   // 0.28 left over, now 0.71 of a notch
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 51.0f);
+    d.view->mouseMove (d.event (amountRing, {}));
+    d.view->mouseMove (d.event (mix, {}));
+    d.wheel (mix, 0.1f, true);
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 51.0f) << "a change of target cleared the remainder (else 1.13 notches)";
+}
+
+TEST (Pointer, TheWheelBelongsToTheHostUntilAClickAndTheRightButtonDoesNothing)
+{
+    struct Parent : juce::Component
+    {
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheels; }
+        int wheels = 0;
+    } parent;
+
+    Driver d;
+    d.editor->removeChildComponent (d.view);
+    parent.addAndMakeVisible (d.view);
+    setPlain (d.processor, vantrel::ids::mix, 50.0f);
+
+    d.wheel ({ 808, 428 }, 1.0f);
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 50.0f);
+    EXPECT_EQ (parent.wheels, 1) << "passed on";
+
+    d.view->mouseDown (d.event ({ 808, 428 }, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    d.wheel ({ 808, 428 }, 1.0f);
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 50.0f) << "the right button arms nothing";
+    EXPECT_EQ (parent.wheels, 2);
+    EXPECT_TRUE (d.host.begins.empty());
+
+    d.click (neutral);
+    d.wheel ({ 500, 514 }, 1.0f);
+    EXPECT_EQ (parent.wheels, 3) << "Shape does not take the wheel";
+    d.wheel ({ 808, 428 }, 1.0f);
+    EXPECT_EQ (d.plain (vantrel::ids::mix), 51.0f);
+    d.view->mouseExit (d.event ({ 0, 0 }, {}));
+    d.wheel ({ 808, 428 }, 1.0f);
+    EXPECT_EQ (parent.wheels, 4) << "leaving the window disarms it";
+    parent.removeChildComponent (d.view);
+    d.editor->addAndMakeVisible (d.view);
+}
+
+TEST (Pointer, CurvePointsAreAddedDraggedWidenedAndRemoved)
+{
+    Driver d;
+    d.doubleClick (emptyPlot);
+    ASSERT_EQ (d.probe->curve().count, 1);
+    EXPECT_EQ (d.probe->selected(), 0);
+    EXPECT_EQ (d.probe->hover(), (VantrelView::Target { Control::point, 0 }));
+    EXPECT_EQ (d.probe->curve().points[0].width, 1.0);
+    EXPECT_EQ (d.host.stateChanges, 1);
+
+    d.doubleClick ({ 500, 150 }, 3);
+    EXPECT_EQ (d.probe->curve().count, 1) << "a triple click adds nothing more";
+
+    // Press without movement: nothing for the host; a drag tells it once.
+    d.click (pointPosition (d, 0));
+    EXPECT_EQ (d.host.stateChanges, 1);
+    d.press (pointPosition (d, 0));
+    d.dragTo ({ 0, 0 });
+    d.dragTo ({ -50, -80 });
+    EXPECT_EQ (d.host.stateChanges, 1) << "not while dragging";
+    d.release ({ -50, -80 });
+    EXPECT_EQ (d.host.stateChanges, 2) << "once at the release";
+    EXPECT_EQ (d.probe->curve().points[0].freq, 20.0);
+    EXPECT_EQ (d.probe->curve().points[0].amount, 2.0);
+    EXPECT_EQ (d.probe->curve().points[0].width, 1.0) << "a drag never changes the width";
+
+    // Width by the wheel, on its 0.1 grid and within 0.3 … 4.
+    struct Row { double width; float delta; double expected; };
+    for (const auto& row : { Row { 1.04, 1, 1.1 }, Row { 1.04, -1, 0.9 }, Row { 4.0, 1, 4.0 }, Row { 0.3, -1, 0.3 } })
+    {
+        vantrel::Curve curve;
+        curve.count = 1;
+        curve.points[0] = { 1000, 1, row.width };
+        d.processor.setCurve (curve);
+        d.probe->refreshAfterEdit();
+        d.wheel (pointPosition (d, 0), row.delta);
+        EXPECT_NEAR (d.probe->curve().points[0].width, row.expected, 1e-12) << row.width << " by " << row.delta;
+    }
+
+    // Up to six, then the note and the normal cursor; removal keeps the order.
+    d.processor.setCurve ({});
+    d.probe->refreshAfterEdit();
+    for (int i = 0; i < 6; ++i)
+        d.doubleClick ({ 60.0f + 90.0f * (float) i, 200 });
+    ASSERT_EQ (d.probe->curve().count, 6);
+    EXPECT_EQ (d.probe->selected(), 5);
+    d.doubleClick ({ 100, 380 });
+    EXPECT_EQ (d.probe->curve().count, 6);
+    EXPECT_EQ (d.probe->note(), "Six points is the most");
+    d.view->mouseMove (d.event ({ 100, 380 }, {}));
+    EXPECT_EQ (d.view->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+
+    const double third = d.probe->curve().points[3].freq;
+    d.doubleClick (pointPosition (d, 2));
+    EXPECT_EQ (d.probe->curve().count, 5);
+    EXPECT_EQ (d.probe->curve().points[2].freq, third) << "the rest keep their order";
+    EXPECT_EQ (d.probe->selected(), -1);
+    d.view->mouseMove (d.event ({ 100, 380 }, {}));
+    d.view->mouseMove (d.event ({ 120, 390 }, {}));
+    EXPECT_EQ (d.view->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+    EXPECT_EQ (d.host.otherChanges, 0) << "only the non-parameter-state flag is ever sent";
+}
+
+TEST (Pointer, ClosingTheWindowMidDragEndsTheGestureOnce)
+{
+    Driver d;
+    d.press (amountRing);
+    d.dragTo ({ amountRing.x, amountRing.y - 40 });
+    EXPECT_EQ (d.host.open, 1);
+    d.editor.reset();
+    EXPECT_EQ (d.host.open, 0);
+    EXPECT_TRUE (d.host.gesturesBalanced());
+}

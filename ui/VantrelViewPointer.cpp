@@ -1,0 +1,428 @@
+// Pointer input: the hit test, hover and tooltips, presses, drags, double
+// clicks and the wheel, and the change gestures and curve edits they make.
+
+#include "VantrelView.h"
+
+#include "plugin/ParameterIds.h"
+
+#include <cmath>
+
+namespace
+{
+    namespace L = vantrel::ui::layout;
+    using Control = VantrelView::Control;
+    using Target = VantrelView::Target;
+
+    constexpr float dragPixels = 240.0f, fineDragPixels = 1200.0f;   // screen pixels for the full range
+    constexpr float shapeLeft = 120.0f, shapeWidth = 440.0f;
+    constexpr float notchDelta = 0.234375f;                            // one notch of smooth scrolling
+    constexpr double widthStep = 0.1, newPointWidth = 1.0;
+    constexpr juce::uint32 tooltipDelayMs = 600, noteMs = 2000;
+    const char* const sixPointsNote = "Six points is the most";
+
+    bool isKnob (Control c) noexcept
+    {
+        return c == Control::amount || c == Control::restore || c == Control::mix || c == Control::output;
+    }
+
+    bool isButton (Control c) noexcept
+    {
+        return c == Control::autoGain || c == Control::delta || c == Control::bypass;
+    }
+
+    bool isSwitch (Control c) noexcept
+    {
+        return c == Control::character || c == Control::quality || c == Control::theme;
+    }
+
+    float shapeAt (float x) noexcept
+    {
+        return juce::jlimit (0.0f, 100.0f, (x - shapeLeft) / shapeWidth * 100.0f);
+    }
+
+    /** The curve point a position in the plot stands for, clamped to its ranges. */
+    vantrel::CurvePoint pointAt (juce::Point<float> p, double width)
+    {
+        const double freq = 20.0 * std::exp2 ((double) (p.x - L::plot.getX()) * L::octaves / L::plot.getWidth());
+        const double amount = 2.0 * (1.0 - (double) (p.y - L::plot.getY()) / L::plot.getHeight());
+        return { std::clamp (freq, vantrel::CurvePoint::minFreq, vantrel::CurvePoint::maxFreq),
+                 std::clamp (amount, vantrel::CurvePoint::minAmount, vantrel::CurvePoint::maxAmount), width };
+    }
+
+    juce::uint32 now() noexcept { return juce::Time::getMillisecondCounter(); }
+
+    // Knob drags are measured on the screen, so that their rate does not
+    // depend on the window's scale.
+    float screenY (const juce::MouseEvent& e)
+    {
+        return e.eventComponent != nullptr ? e.eventComponent->localPointToGlobal (e.position).y : e.position.y;
+    }
+}
+
+//==============================================================================
+Target VantrelView::targetAt (juce::Point<float> p) const
+{
+    if (const int i = L::character.segmentAt (p); i >= 0)                 return { Control::character, i };
+    if (const int i = L::quality.segmentAt (p); i >= 0)                   return { Control::quality, i };
+    if (L::delta.contains (p))                                             return { Control::delta, 0 };
+    if (L::withinDisc (p, L::bypass::cx, L::bypass::cy, L::bypass::hit))   return { Control::bypass, 0 };
+    if (L::withinDisc (p, L::amount::cx, L::amount::cy, L::amount::hit))   return { Control::amount, 0 };
+
+    constexpr std::array<Control, 3> knobs { Control::restore, Control::mix, Control::output };
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (L::withinDisc (p, L::small::cx[i], L::small::cy, L::small::hit))
+            return { knobs[i], 0 };
+
+    if (L::autoGain.contains (p))                                          return { Control::autoGain, 0 };
+    if (L::shape::hit.contains (p))                                        return { Control::shape, 0 };
+    if (const int i = L::theme.segmentAt (p); i >= 0)                     return { Control::theme, i };
+
+    if (! L::plot.contains (p))
+        return {};
+
+    int nearest = -1;
+    float nearestDistance = L::pointHit;
+    for (int i = 0; i < curve.count; ++i)
+        if (const float d = p.getDistanceFrom (L::pointPosition (curve.points[(size_t) i])); d < nearestDistance)
+        {
+            nearest = i;
+            nearestDistance = d;
+        }
+    return nearest >= 0 ? Target { Control::point, nearest } : Target { Control::display, 0 };
+}
+
+//==============================================================================
+juce::RangedAudioParameter* VantrelView::parameterOf (Control control) const
+{
+    const char* id = nullptr;
+    switch (control)
+    {
+        case Control::amount:    id = vantrel::ids::amount; break;
+        case Control::restore:   id = vantrel::ids::restore; break;
+        case Control::mix:       id = vantrel::ids::mix; break;
+        case Control::output:    id = vantrel::ids::output; break;
+        case Control::shape:     id = vantrel::ids::shape; break;
+        case Control::autoGain:  id = vantrel::ids::autoGain; break;
+        case Control::delta:     id = vantrel::ids::delta; break;
+        case Control::bypass:    id = vantrel::ids::bypass; break;
+        case Control::character: id = vantrel::ids::character; break;
+        case Control::quality:   id = vantrel::ids::quality; break;
+        case Control::none: case Control::theme: case Control::point: case Control::display: return nullptr;
+    }
+    return processor.getParameterTree().getParameter (id);
+}
+
+float VantrelView::plainValue (Control control) const
+{
+    const auto* parameter = parameterOf (control);
+    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+}
+
+void VantrelView::setPlain (Control control, float value)
+{
+    auto* parameter = parameterOf (control);
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    const float normalised = range.convertTo0to1 (range.snapToLegalValue (value));
+    if (! juce::approximatelyEqual (normalised, parameter->getValue()))
+        parameter->setValueNotifyingHost (normalised);
+}
+
+void VantrelView::openGesture (Control control)
+{
+    closeGesture();
+    if (auto* parameter = parameterOf (control))
+    {
+        gestureParameter = parameter;
+        parameter->beginChangeGesture();
+    }
+}
+
+void VantrelView::closeGesture()
+{
+    if (gestureParameter != nullptr)
+        std::exchange (gestureParameter, nullptr)->endChangeGesture();
+}
+
+void VantrelView::setInOneGesture (Control control, float value)
+{
+    if (gestureParameter != nullptr)
+    {
+        setPlain (control, value);
+        return;
+    }
+    openGesture (control);
+    setPlain (control, value);
+    closeGesture();
+}
+
+void VantrelView::updateCursor()
+{
+    const auto c = (pressed.control != Control::none ? pressed : hover).control;
+    auto standard = juce::MouseCursor::NormalCursor;
+    if (isKnob (c))
+        standard = juce::MouseCursor::UpDownResizeCursor;
+    else if (c == Control::shape)
+        standard = juce::MouseCursor::LeftRightResizeCursor;
+    else if (isButton (c) || isSwitch (c))
+        standard = juce::MouseCursor::PointingHandCursor;
+    else if (c == Control::point)
+        standard = juce::MouseCursor::DraggingHandCursor;
+    else if (c == Control::display && curve.count < vantrel::Curve::maxPoints)
+        standard = juce::MouseCursor::CrosshairCursor;
+    setMouseCursor (standard);
+}
+
+//==============================================================================
+void VantrelView::hoverOver (Target target, juce::Point<float> position, bool armTooltip)
+{
+    if (tip.control == Control::none)
+        tipAnchor = position;
+    if (target == hover)
+        return;
+
+    hover = target;
+    tip = {};
+    tipAnchor = position;
+    wheelRemainder = 0.0f;
+    tipDue = armTooltip && target.control != Control::none ? now() + tooltipDelayMs : 0;
+    updateCursor();
+    repaint();
+}
+
+void VantrelView::mouseMove (const juce::MouseEvent& e)
+{
+    hoverOver (targetAt (e.position), e.position, pressed.control == Control::none);
+}
+
+void VantrelView::mouseExit (const juce::MouseEvent& e)
+{
+    wheelArmed = false;
+    if (pressed.control != Control::none)
+        return;   // a drag goes on outside the window
+    hoverOver ({}, e.position, false);
+}
+
+void VantrelView::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isLeftButtonDown())
+        return;
+
+    wheelArmed = true;
+    tipDue = 0;
+    tip = {};
+
+    const auto t = targetAt (e.position);
+    const auto c = t.control;
+    if (isKnob (c))
+    {
+        pressed = t;
+        openGesture (c);
+        dragValue = plainValue (c);
+        dragY = screenY (e);
+    }
+    else if (c == Control::shape)
+    {
+        pressed = t;
+        openGesture (c);
+        setPlain (c, shapeAt (e.position.x));
+    }
+    else if (c == Control::character || c == Control::quality)
+    {
+        setInOneGesture (c, (float) t.index);
+    }
+    else if (isButton (c))
+    {
+        setInOneGesture (c, plainValue (c) >= 0.5f ? 0.0f : 1.0f);
+    }
+    else if (c == Control::theme)
+    {
+        processor.setDarkTheme (t.index == 1);
+    }
+    else if (c == Control::point)
+    {
+        selected = t.index;
+        pressed = t;
+    }
+    else if (c == Control::display)
+    {
+        selected = -1;
+    }
+
+    updateCursor();
+    refreshAfterEdit();
+}
+
+void VantrelView::dragKnob (const juce::MouseEvent& e)
+{
+    const auto c = pressed.control;
+    const auto& range = parameterOf (c)->getNormalisableRange();
+    const float y = screenY (e);
+    const float span = e.mods.isShiftDown() ? fineDragPixels : dragPixels;
+
+    // Incremental: the reference moves with every event, so a change of
+    // Shift changes the rate from there on, and overshoot builds no debt.
+    dragValue = std::clamp (dragValue + (double) ((range.end - range.start) * (dragY - y) / span),
+                            (double) range.start, (double) range.end);
+    dragY = y;
+    setPlain (c, (float) dragValue);
+}
+
+void VantrelView::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto c = pressed.control;
+    if (c == Control::none)
+        return;
+
+    if (isKnob (c))
+    {
+        dragKnob (e);
+    }
+    else if (c == Control::shape)
+    {
+        setPlain (c, shapeAt (e.position.x));
+    }
+    else if (c == Control::point && pressed.index < curve.count)
+    {
+        auto edited = curve;
+        auto& point = edited.points[(size_t) pressed.index];
+        point = pointAt (e.position, point.width);
+        editCurve (edited);
+        curveMoved = true;
+    }
+    refreshAfterEdit();
+}
+
+void VantrelView::mouseUp (const juce::MouseEvent& e)
+{
+    closeGesture();
+    if (std::exchange (curveMoved, false))
+        tellHostCurveChanged();
+
+    if (pressed.control != Control::none)
+    {
+        pressed = {};
+        hoverOver (targetAt (e.position), e.position, true);
+        updateCursor();
+    }
+    refreshAfterEdit();
+}
+
+void VantrelView::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() % 2 != 0)
+        return;   // a triple click must not undo the double click it holds
+
+    const auto t = targetAt (e.position);
+    const auto c = t.control;
+    if (isButton (c) || isSwitch (c))
+        return;   // each press of the double click already acted
+
+    if (isKnob (c) || c == Control::shape)
+    {
+        const auto* parameter = parameterOf (c);
+        setInOneGesture (c, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+    }
+    else if (c == Control::point)
+    {
+        removePoint (t.index);
+    }
+    else if (c == Control::display)
+    {
+        if (curve.count >= vantrel::Curve::maxPoints)
+        {
+            note = sixPointsNote;
+            noteUntil = now() + noteMs;
+        }
+        else
+        {
+            addPointAt (e.position);
+        }
+    }
+
+    updateCursor();
+    refreshAfterEdit();
+}
+
+void VantrelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto t = targetAt (e.position);
+    const bool takesWheel = isKnob (t.control) || (t.control == Control::point && t.index < curve.count);
+    if (! wheelArmed || ! takesWheel || juce::approximatelyEqual (wheel.deltaY, 0.0f))
+    {
+        Component::mouseWheelMove (e, wheel);   // the wheel belongs to the host
+        return;
+    }
+
+    int notches = wheel.deltaY > 0.0f ? 1 : -1;
+    if (wheel.isSmooth)
+    {
+        wheelRemainder += wheel.deltaY / notchDelta;
+        notches = (int) wheelRemainder;
+        wheelRemainder -= (float) notches;
+        if (notches == 0)
+            return;
+    }
+
+    if (t.control == Control::point)
+    {
+        auto edited = curve;
+        auto& width = edited.points[(size_t) t.index].width;
+        width = std::clamp (std::round ((width + widthStep * notches) * 10.0) / 10.0,
+                            vantrel::CurvePoint::minWidth, vantrel::CurvePoint::maxWidth);
+        editCurve (edited);
+        tellHostCurveChanged();
+    }
+    else
+    {
+        const float step = t.control == Control::output ? 0.5f : 1.0f;
+        const auto& range = parameterOf (t.control)->getNormalisableRange();
+        const float v = std::round ((step * (float) notches + plainValue (t.control)) / step) * step;
+        setInOneGesture (t.control, juce::jlimit (range.start, range.end, v));
+    }
+
+    tip = {};
+    tipDue = 0;
+    refreshAfterEdit();
+}
+
+//==============================================================================
+void VantrelView::editCurve (const vantrel::Curve& edited)
+{
+    processor.setCurve (edited);
+    curve = processor.getCurve();   // what the processor clamped and holds
+}
+
+void VantrelView::tellHostCurveChanged()
+{
+    curveMoved = false;
+    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
+void VantrelView::addPointAt (juce::Point<float> position)
+{
+    auto edited = curve;
+    edited.points[(size_t) edited.count++] = pointAt (position, newPointWidth);
+    editCurve (edited);
+    tellHostCurveChanged();
+    selected = curve.count - 1;
+    hover = { Control::point, selected };
+    tip = {};
+    tipDue = 0;
+}
+
+void VantrelView::removePoint (int index)
+{
+    auto edited = curve;
+    for (int i = index; i + 1 < edited.count; ++i)
+        edited.points[(size_t) i] = edited.points[(size_t) i + 1];
+    --edited.count;
+    selected = -1;
+    hover = {};
+    tip = {};
+    tipDue = 0;
+    editCurve (edited);
+    tellHostCurveChanged();
+}
