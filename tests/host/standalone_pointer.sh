@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The standalone app in a virtual display, driven through the window system
+# as a user would: a drag upward on the Amount ring and a double-click in the
+# empty plot, then the window's close button. The app saves its state on
+# closing; that state must hold the new Amount and one curve point, which
+# shows that the events reached the view at its real position and scale.
+# Exit 77 (skipped) where no virtual display can be had.
+set -u
+app="$1"
+
+for tool in xvfb-run xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+export HOME="$(mktemp -d)"
+trap 'rm -rf "$HOME"' EXIT
+
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    app="$1"
+    "$app" >/dev/null 2>&1 &
+    pid=$!
+    wid=$(timeout 20 xdotool search --sync --name "^Vantrel$" | head -n 1)
+    [ -n "$wid" ] || { echo "the window did not open"; kill -KILL "$pid"; exit 1; }
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+
+    # The editor (960 x 600 at 100 %) sits at the bottom of the window,
+    # inside a 4-pixel border.
+    ex=$((X + 4)); ey=$((Y + HEIGHT - 4 - 600))
+    xdotool mousemove $((ex + 808)) $((ey + 222)) mousedown 1
+    for i in $(seq 1 12); do xdotool mousemove $((ex + 808)) $((ey + 222 - 10 * i)); done
+    xdotool mouseup 1
+    sleep 0.3
+    xdotool mousemove $((ex + 300)) $((ey + 300)) click --repeat 2 --delay 80 1
+    sleep 0.3
+
+    # The close button of the window title bar, at its right end.
+    xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1
+    timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not close"; kill -KILL "$pid"; exit 1; }
+    wait "$pid" || { echo "closed with status $?"; exit 1; }
+' _ "$app" || exit 1
+
+settings="$HOME/.config/Vantrel.settings"
+[ -f "$settings" ] || { echo "no saved state in $settings"; exit 1; }
+
+# The framework keeps the state as its own base-64 text ("size.digits"):
+# decode it and read the plug-in's XML.
+python3 - "$settings" <<'PY'
+import re, sys
+import xml.etree.ElementTree as ET
+
+text = open(sys.argv[1], encoding="utf-8").read()
+encoded = re.search(r'name="filterState" val="([^"]*)"', text).group(1)
+size, digits = encoded.split(".", 1)
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+data = bytearray(int(size))
+for i, c in enumerate(digits):
+    value = alphabet.index(c)
+    for bit in range(6):
+        position = i * 6 + bit
+        if position // 8 < len(data) and value >> bit & 1:
+            data[position // 8] |= 1 << (position % 8)
+length = int.from_bytes(data[4:8], "little")
+root = ET.fromstring(bytes(data[8:8 + length]).decode("utf-8"))
+amount = float(next(p.get("value") for p in root.iter("PARAM") if p.get("id") == "amount"))
+points = root.find("CURVE").findall("POINT")
+print(f"saved state: Amount {amount:.2f}, {len(points)} curve point(s)")
+sys.exit(0 if abs(amount - 80.0) < 1.0 and len(points) == 1 else 1)
+PY
