@@ -28,10 +28,12 @@ set (VANTREL_PLUGIN_SOURCES
     plugin/Analyser.cpp
     plugin/StateXml.cpp
     plugin/VantrelProcessor.cpp
+    ui/AccessibleRegion.cpp
     ui/Painting.cpp
     ui/Theme.cpp
     ui/VantrelEditor.cpp
     ui/VantrelView.cpp
+    ui/VantrelViewAccessibility.cpp
     ui/VantrelViewPainting.cpp
     ui/VantrelViewPointer.cpp)
 

@@ -62,6 +62,10 @@ VantrelView::VantrelView (VantrelProcessor& owner)
     state = readState();
     refreshCurve();
 
+    buildAccessibility();
+    announced = state;
+    syncAccessibility();
+
     lastTick = juce::Time::getMillisecondCounterHiRes();
     startTimerHz (timerHz);
 }
@@ -72,6 +76,10 @@ VantrelView::~VantrelView()
 
     // A window closed in the middle of a drag must not leave the host's gesture open.
     closeGesture();
+
+    // Children go before the groups that hold them.
+    while (! regions.empty())
+        regions.pop_back();
 }
 
 //==============================================================================
@@ -125,6 +133,7 @@ void VantrelView::refreshAfterEdit()
 {
     state = readState();
     refreshCurve();
+    syncAccessibility();
     repaint();
 }
 
@@ -167,6 +176,7 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
 
     state = now;
     refreshCurve();
+    syncAccessibility();
     repaint();
 }
 

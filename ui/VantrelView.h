@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessibleRegion.h"
 #include "Layout.h"
 #include "Theme.h"
 #include "dsp/Curve.h"
@@ -124,6 +125,18 @@ private:
     void closeGesture();
     void updateCursor();
 
+    // Accessibility: one invisible region per control, segment and point.
+    void buildAccessibility();
+    void syncAccessibility();
+    vantrel::ui::AccessibleRegion& addRegion (juce::Component& parent, juce::Rectangle<float> bounds, const juce::String& title,
+                                              const juce::String& help, vantrel::ui::AccessibleRegion::Model model);
+    void addSlider (Control control, juce::Rectangle<float> bounds, const char* title);
+    void addToggle (Control control, juce::Rectangle<float> bounds, const char* title);
+    void addSwitch (Control control, const vantrel::ui::layout::Switch& layout, const char* title, const char* help,
+                    std::function<int()> selection, std::function<void (int)> choose);
+    void addCurveRegions();
+    void writePointAmount (int index, double percent);
+
     // Pointer helpers.
     void hoverOver (Target target, juce::Point<float> position, bool armTooltip);
     void editCurve (const vantrel::Curve& edited);
@@ -162,6 +175,10 @@ private:
     juce::uint32 noteUntil = 0;
     double lastTick = 0.0;
     bool wasAudible = false;
+
+    std::vector<std::unique_ptr<vantrel::ui::AccessibleRegion>> regions;   // in creation order
+    std::array<vantrel::ui::AccessibleRegion*, 20> regionFor {};   // 0 … 5 the points, 6 + control the controls
+    State announced;
 
     // Paths and bar lists rebuilt by every paint, kept so that their memory is.
     struct PaintScratch
