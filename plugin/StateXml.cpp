@@ -1,5 +1,6 @@
 #include "StateXml.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -74,9 +75,13 @@ namespace
         size_t pos = 0;
     };
 
-    // Past the tag's name: attributes, then ">" (true in `open`) or "/>".
+    // Past the tag's name: attributes, each name once, then ">" (true in
+    // `open`) or "/>".
     bool attributes (Reader& r, bool& open) noexcept
     {
+        constexpr size_t mostAttributes = 32;   // ours have three at most
+        std::array<std::string_view, mostAttributes> seen {};
+        size_t count = 0;
         for (;;)
         {
             const bool spaced = r.skipSpace();
@@ -92,8 +97,12 @@ namespace
                 open = false;
                 return true;
             }
-            if (! spaced || r.name().empty())
+            if (! spaced)
                 return false;
+            const auto name = r.name();
+            if (name.empty() || count == mostAttributes || std::find (seen.begin(), seen.begin() + (long) count, name) != seen.begin() + (long) count)
+                return false;
+            seen[count++] = name;
             r.skipSpace();
             if (! r.take ('='))
                 return false;

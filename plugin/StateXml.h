@@ -7,7 +7,7 @@ namespace vantrel
 
 /** Whether a saved state's text is plain, well-formed XML of the kind the
     plug-in writes: an optional declaration, then one element tree of
-    attributes (quoted values), comments and text, nested at most
+    attributes (quoted values, each name once), comments and text, nested at most
     `maxDepth` deep, with matching end tags.
 
     The framework's XML reader is lenient but not safe on hostile text: it

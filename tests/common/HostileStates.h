@@ -105,6 +105,8 @@ inline std::vector<HostileState> hostileStates()
             "<PARAM id=\"amount\" value=\"10\"/><PARAL id=\"amount\" value=\"nan\"/><PARAM id=\"mix\" value=\"90\"/>");
     addXml ("an unquoted attribute and a declaration inside a tag (found by the fuzzer: the framework's reader never returned)",
             "<PARAM id=eq=\"1400\" amoue=<?\"1e30\"/><PARAM id=\"output\" value=\"-1e30z\"/><PARAM id=\"bypass\" val?>=\"-3\"/>");
+    addXml ("one id written twice on a PARAM (found by the fuzzer)",
+            "<PARAM id=\"output\" id=\"quality\" value=\"5\"/>");
     addXml ("unknown ids", "<PARAM id=\"volume\" value=\"nan\"/><PARAM value=\"3\"/><PARAM id=\"\" value=\"3\"/>");
     addXml ("a curve in other letter case before a second one (found by the fuzzer)",
             "<CUrVE><pOINT freq=\"300\"/>$</CURVE><CURVEPNI><rOf Teq=\"nan\"/></CURVE>");

@@ -334,6 +334,7 @@ TEST (SavedState, OnlyPlainXmlReachesTheFrameworksReader)
         { "<Vantrel a=1/>", false },                              // unquoted value
         { "<Vantrel a=\"1\"b=\"2\"/>", false },                   // attributes run together
         { "<Vantrel a=\"<\"/>", false },
+        { "<Vantrel><PARAM id=\"output\" id=\"quality\" value=\"5\"/></Vantrel>", false },   // an attribute twice
         { "<Vantrel><CURVE></Curve></Vantrel>", false },          // mismatched end tag
         { "<Vantrel>", false },                                   // never closed
         { "<Vantrel/><Other/>", false },                          // two roots
