@@ -2,6 +2,7 @@
 // host blocks exactly as a host drives it.
 
 #include "DemoMaterial.h"
+#include "OutputFiles.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
 #include "plugin/VantrelProcessor.h"
@@ -69,40 +70,47 @@ namespace
         return block;
     }
 
-    /** Writes through a temporary file beside the target, renamed only when
-        complete, so a failed write never leaves a half-written file. */
+    /** Writes through a temporary file beside the real target, renamed over
+        it only when complete, so a failed or interrupted write never leaves
+        a half-written file and a symbolic link keeps pointing at the file. */
     template <typename Write>
-    void writeSafely (const std::string& path, Write&& write)
+    void writeSafely (const OutputFile& file, Write&& write)
     {
-        const juce::File target (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-        if (target.isDirectory() || ! target.getParentDirectory().isDirectory())
-            fail ("cannot write '" + path + "'");
-
+        const juce::File target (file.target.string());
         juce::TemporaryFile temporary (target);
-        bool written = false;
+        const RemovedOnInterrupt cleanup (temporary.getFile().getFullPathName().toStdString());
+
+        juce::String problem;
         {
             std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
-            if (stream != nullptr && stream->openedOk())
-                written = write (std::move (stream));
+            if (stream == nullptr || ! stream->openedOk())
+                problem = stream != nullptr ? stream->getStatus().getErrorMessage() : "cannot create a file there";
+            else if (const auto result = write (std::move (stream)); result.failed())
+                problem = result.getErrorMessage();
         }
-        if (! written || ! temporary.overwriteTargetFileWithTemporary())
-            fail ("cannot write '" + path + "'");
+        if (problem.isEmpty() && ! temporary.overwriteTargetFileWithTemporary())
+            problem = "it could not replace the file there";
+        if (problem.isNotEmpty())
+            fail ("cannot write '" + file.given + "': " + problem.toLowerCase().toStdString());
     }
 
-    void writeWav (const std::string& path, const juce::AudioBuffer<double>& audio, double sampleRate, int bits)
+    void writeWav (const OutputFile& file, const juce::AudioBuffer<double>& audio, double sampleRate, int bits)
     {
         juce::AudioBuffer<float> samples;
         samples.makeCopyOf (audio);
 
-        writeSafely (path, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
         {
             juce::WavAudioFormat wav;
+            auto* written = stream.get();
             std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+                wav.createWriterFor (written, sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
             if (writer == nullptr)
-                return false;
+                return juce::Result::fail ("the WAV writer refused the format");
             stream.release();   // the writer owns it now
-            return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) && writer->flush();
+            writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+            writer->flush();
+            return written->getStatus();
         });
     }
 
@@ -121,7 +129,7 @@ namespace
         };
     }
 
-    void writeSnapshot (const std::string& path, VantrelProcessor& processor, const RenderOptions& options)
+    void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const RenderOptions& options)
     {
         if (options.darkTheme)
             processor.darkTheme = *options.darkTheme;   // this picture only; the preference is left alone
@@ -135,20 +143,55 @@ namespace
             view.paintEntireComponent (g, true);
         }
 
-        writeSafely (path, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
         {
-            return juce::PNGImageFormat().writeImageToStream (image, *stream) && (stream->flush(), stream->getStatus().wasOk());
+            juce::PNGImageFormat().writeImageToStream (image, *stream);
+            stream->flush();
+            return stream->getStatus();
         });
     }
 
-    void writeState (const std::string& path, VantrelProcessor& processor)
+    void writeState (const OutputFile& file, VantrelProcessor& processor)
     {
         juce::MemoryBlock state;
         processor.getStateInformation (state);
-        writeSafely (path, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+        writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
         {
-            return stream->write (state.getData(), state.getSize()) && (stream->flush(), stream->getStatus().wasOk());
+            stream->write (state.getData(), state.getSize());
+            stream->flush();
+            return stream->getStatus();
         });
+    }
+
+    /** Every file the render will write, checked before any work: each can
+        be written, and none is the input or another of them. */
+    struct Outputs
+    {
+        OutputFile audio, state, snapshot;
+    };
+
+    Outputs checkOutputs (const RenderOptions& options)
+    {
+        Outputs outputs;
+        auto check = [&] (const std::string& path, OutputFile& file, const char* what)
+        {
+            if (path.empty())
+                return;
+            if (const auto problem = checkWritable (path, file); ! problem.empty())
+                fail (problem);
+            if (! options.demo && sameFile (file.target, options.input))
+                fail ("cannot write '" + path + "': it is the input; the " + what + " must go to another file");
+        };
+        check (options.output, outputs.audio, "output");
+        check (options.saveStateFile, outputs.state, "saved state");
+        check (options.snapshotFile, outputs.snapshot, "picture");
+
+        const std::pair<const OutputFile*, const OutputFile*> pairs[] {
+            { &outputs.state, &outputs.audio }, { &outputs.snapshot, &outputs.audio }, { &outputs.snapshot, &outputs.state } };
+        for (const auto& [a, b] : pairs)
+            if (! a->given.empty() && ! b->given.empty() && sameFile (a->target, b->target))
+                fail ("cannot write '" + a->given + "' and '" + b->given + "' to the same file");
+        return outputs;
     }
 
     std::function<void (double)> progressBar (double seconds)
@@ -197,22 +240,23 @@ namespace
             return 0;
         }
 
+        const auto outputs = checkOutputs (options);
         const auto source = options.demo ? Source { demoMaterial (demoRate), demoRate } : readInput (options.input);
         const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
 
         VantrelProcessor processor;
         configure (processor, options, source.audio.getNumChannels(), options.stateFile.empty() ? nullptr : &state);
         if (! options.saveStateFile.empty())
-            writeState (options.saveStateFile, processor);
+            writeState (outputs.state, processor);
 
         const auto output = render (processor, source.audio, source.sampleRate, options,
                                     progressBar (source.audio.getNumSamples() / source.sampleRate),
                                     options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
         const int latency = vantrel::Engine::latencyFor (source.sampleRate, processor.getEngine().settings.hq);
 
-        writeWav (options.output, output, source.sampleRate, options.bits);
+        writeWav (outputs.audio, output, source.sampleRate, options.bits);
         if (! options.snapshotFile.empty())
-            writeSnapshot (options.snapshotFile, processor, options);
+            writeSnapshot (outputs.snapshot, processor, options);
         printSummary (source, output, options.raw ? 0 : latency, options.output);
         if (! options.snapshotFile.empty())
             std::printf ("wrote %s\n", options.snapshotFile.c_str());

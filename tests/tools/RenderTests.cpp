@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vantrel::test;
 
@@ -336,4 +338,66 @@ TEST_F (RenderTest, SnapshotsPictureTheEditorAtTheEndOfTheRender)
             spectrumShown = image.getPixelAt ((int) (300 * scale), y) == (row.ground == paper ? ink : paper);
         EXPECT_TRUE (spectrumShown) << row.options;
     }
+}
+
+TEST_F (RenderTest, NoFileIsEverDestroyed)
+{
+    writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
+    const auto in = folder.getChildFile ("in.wav");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (in.loadFileAsData (original));
+
+    folder.getChildFile ("folder").createDirectory();
+    const auto fifo = folder.getChildFile ("pipe").getFullPathName().toStdString();
+    ASSERT_EQ (mkfifo (fifo.c_str(), 0644), 0);
+    ASSERT_EQ (symlink (in.getFullPathName().toRawUTF8(), path ("link-to-input.wav").c_str()), 0);
+    ASSERT_EQ (link (in.getFullPathName().toRawUTF8(), path ("hard-link.wav").c_str()), 0);
+
+    const std::string src = path ("in.wav");
+    struct Row { std::string arguments; std::string message; };
+    const Row rows[] {
+        { src + " " + src, "it is the input" },
+        { src + " " + path ("link-to-input.wav"), "it is the input" },
+        { src + " " + path ("hard-link.wav"), "it is the input" },
+        { src + " " + folder.getFullPathName().toStdString() + "/./in.wav", "it is the input" },
+        { src + " " + fifo, "it is a pipe" },
+        { src + " " + path ("folder"), "it is a folder" },
+        { src + " /dev/null", "device" },
+        { src + " " + path ("missing/out.wav"), "no such folder" },
+        { "--save-state " + src + " " + src + " " + path ("out.wav"), "it is the input" },
+        { "--save-state " + path ("out.wav") + " " + src + " " + path ("out.wav"), "to the same file" },
+        { "--snapshot " + src + " " + src + " " + path ("out.wav"), "it is the input" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = render (row.arguments);
+        EXPECT_EQ (result.exitCode, 1) << row.arguments << "\n" << result.output;
+        EXPECT_NE (result.output.find (row.message), std::string::npos) << row.arguments << "\n" << result.output;
+        juce::MemoryBlock now;
+        ASSERT_TRUE (in.loadFileAsData (now));
+        EXPECT_EQ (now, original) << "the input is intact after " << row.arguments;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << row.arguments;
+    }
+
+    struct stat info {};
+    ASSERT_EQ (stat (fifo.c_str(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the pipe is still a pipe";
+    ASSERT_EQ (stat ("/dev/null", &info), 0);
+    EXPECT_TRUE (S_ISCHR (info.st_mode));
+    EXPECT_TRUE (folder.getChildFile ("link-to-input.wav").isSymbolicLink());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0) << "no temporary files left";
+}
+
+TEST_F (RenderTest, ASymbolicLinkOutputWritesItsTarget)
+{
+    writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
+    folder.getChildFile ("elsewhere").createDirectory();
+    const auto target = folder.getChildFile ("elsewhere/out.wav");
+    ASSERT_EQ (symlink (target.getFullPathName().toRawUTF8(), path ("out.wav").c_str()), 0);
+
+    const auto result = render (path ("in.wav") + " " + path ("out.wav"));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (folder.getChildFile ("out.wav").isSymbolicLink()) << "the link stays a link";
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (readWav ("elsewhere/out.wav").getNumSamples(), 4800);
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vantrel::render
+{
+
+/** Where a file the renderer writes will go: the path as the user gave it,
+    and the real file it names (a symbolic link followed to its target). */
+struct OutputFile
+{
+    std::string given;
+    std::filesystem::path target;
+};
+
+/** Checks, before any work, that a file can be written at `path`: nothing
+    there or a regular file (a folder, a device or a pipe is refused, never
+    replaced), in a folder that exists and can be written. Empty when it can,
+    else why not, as a user would want to read it. */
+std::string checkWritable (const std::string& path, OutputFile& file);
+
+/** Whether two paths name the same file on disk, by identity rather than
+    by name (hard links, symbolic links and other spellings count). */
+bool sameFile (const std::filesystem::path& a, const std::filesystem::path& b);
+
+/** While one lives, Ctrl-C or a termination request removes the file at
+    this path before the renderer ends, so no partial file is left. */
+class RemovedOnInterrupt
+{
+public:
+    explicit RemovedOnInterrupt (const std::filesystem::path& path);
+    ~RemovedOnInterrupt();
+    RemovedOnInterrupt (const RemovedOnInterrupt&) = delete;
+    RemovedOnInterrupt& operator= (const RemovedOnInterrupt&) = delete;
+};
+
+} // namespace vantrel::render
