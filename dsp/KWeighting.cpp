@@ -1,6 +1,8 @@
 #include "KWeighting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vantrel
 {
@@ -15,12 +17,22 @@ namespace
     constexpr double shelfQ = 0.7071752369554196;
     constexpr double highPassOmega = 119.8061151453059;
     constexpr double highPassQ = 0.5003270373238773;
+
+    // At very low rates the shelf's corner lies above Nyquist, where the
+    // bilinear design turns unstable: the corner is held at 45 % of the
+    // rate there. From 8 kHz up nothing is held.
+    constexpr double highestCornerShare = 0.45;
+
+    double designAngle (double omega, double sampleRate) noexcept
+    {
+        return std::min (omega / sampleRate, std::numbers::pi * highestCornerShare);
+    }
 }
 
 void KWeighting::prepare (double sampleRate, int numChannels)
 {
     {
-        const double k = std::tan (shelfOmega / sampleRate);
+        const double k = std::tan (designAngle (shelfOmega, sampleRate));
         const double a0 = 1.0 + k / shelfQ + k * k;
         preFilter = { (shelfHighGain + shelfBandGain * k / shelfQ + k * k) / a0,
                       2.0 * (k * k - shelfHighGain) / a0,
@@ -29,7 +41,7 @@ void KWeighting::prepare (double sampleRate, int numChannels)
                       (1.0 - k / shelfQ + k * k) / a0 };
     }
     {
-        const double k = std::tan (highPassOmega / sampleRate);
+        const double k = std::tan (designAngle (highPassOmega, sampleRate));
         const double a0 = 1.0 + k / highPassQ + k * k;
         highPass = { 1.0, -2.0, 1.0,
                      2.0 * (k * k - 1.0) / a0,

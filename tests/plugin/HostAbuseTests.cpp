@@ -56,7 +56,7 @@ namespace
 
 TEST (HostAbuse, EveryRateChannelMismatchBlockSizeAndAutomation)
 {
-    const double rates[] { 8000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
+    const double rates[] { 1000, 2000, 3000, 8000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
     const int sizes[] { 0, 1, 2, 31, 32, 33, 64, 511, 4096, 8192 };
     std::mt19937 rng (seed());
 
