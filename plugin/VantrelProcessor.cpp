@@ -24,6 +24,7 @@ namespace
     const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
     const juce::Identifier darkThemeKey { "darkTheme" };
     const juce::Identifier idAttribute { "id" }, valueAttribute { "value" };
+    const juce::Identifier stateTag { "Vantrel" };   // the parameter tree's type, the root of a saved state
 
     // Deeper documents are not ours (ours nest three deep); refusing them
     // keeps the framework's recursive XML reader from exhausting a host
@@ -164,7 +165,7 @@ VantrelProcessor::VantrelProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "Vantrel", createLayout())
+      parameters (*this, nullptr, stateTag, createLayout())
 {
     auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
     amountValue = raw (vantrel::ids::amount);
@@ -264,6 +265,12 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+}
+
+bool VantrelProcessor::isSavedState (const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml (data, sizeInBytes);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase (stateTag.toString());
 }
 
 void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -54,6 +54,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** Whether bytes are a state this plug-in can restore (the framework's
+        wrapper around plain XML with the plug-in's root element). */
+    [[nodiscard]] static bool isSavedState (const void* data, int sizeInBytes);
+
     /** The parameter layout: ten parameters in the order hosts list them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 

@@ -67,6 +67,10 @@ namespace
         juce::MemoryBlock block;
         if (! file.existsAsFile() || ! file.loadFileAsData (block))
             fail ("cannot read state '" + path + "'");
+        // The plug-in ignores what it cannot read, as hosts expect; a user
+        // who names a file wants to know.
+        if (! VantrelProcessor::isSavedState (block.getData(), (int) block.getSize()))
+            fail ("cannot read state '" + path + "': not a Vantrel state file");
         return block;
     }
 
@@ -213,7 +217,7 @@ namespace
         };
     }
 
-    void printSummary (const Source& source, const juce::AudioBuffer<double>& output, int latency, const std::string& path)
+    void printSummary (const Source& source, const juce::AudioBuffer<double>& output, int latency, bool raw, const std::string& path)
     {
         const auto in = measure (source.audio, source.sampleRate);
         const auto out = measure (output, source.sampleRate);
@@ -221,8 +225,9 @@ namespace
         const double changeDb = in.energy > 0.0 && out.energy > 0.0 ? 10.0 * std::log10 (out.energy / in.energy) : 0.0;
 
         std::printf ("wrote %s\n", path.c_str());
-        std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %d samples (%.1f ms)\n", seconds, source.sampleRate,
-                     output.getNumChannels(), output.getNumChannels() == 1 ? "" : "s", latency, latency * 1000.0 / source.sampleRate);
+        std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %d samples (%.1f ms)%s\n", seconds, source.sampleRate,
+                     output.getNumChannels(), output.getNumChannels() == 1 ? "" : "s", latency, latency * 1000.0 / source.sampleRate,
+                     latency == 0 ? "" : raw ? " in the file" : ", compensated");
         std::printf ("  loudness %.1f LUFS in, %.1f LUFS out (K-weighted, ungated)\n", in.loudnessLufs, out.loudnessLufs);
         std::printf ("  peak %.1f dBFS in, %.1f dBFS out; energy %+.1f dB\n", in.peakDb, out.peakDb, changeDb);
     }
@@ -257,7 +262,7 @@ namespace
         writeWav (outputs.audio, output, source.sampleRate, options.bits);
         if (! options.snapshotFile.empty())
             writeSnapshot (outputs.snapshot, processor, options);
-        printSummary (source, output, options.raw ? 0 : latency, options.output);
+        printSummary (source, output, latency, options.raw, options.output);
         if (! options.snapshotFile.empty())
             std::printf ("wrote %s\n", options.snapshotFile.c_str());
         return 0;

@@ -164,6 +164,7 @@ TEST_F (RenderTest, RawOutputIsWhatTheProcessorGivesAHost)
     const auto input = noiseFile (2, 20000);
     writeWav ("in.wav", input, 48000);
     const auto result = render ("--raw --amount 80 --block 300 " + path ("in.wav") + " " + path ("out.wav"));
+    EXPECT_NE (result.output.find ("latency 4096 samples (85.3 ms) in the file"), std::string::npos) << "the delay the file holds: " << result.output;
     ASSERT_EQ (result.exitCode, 0) << result.output;
     const auto rendered = readWav ("out.wav");
 
@@ -220,6 +221,7 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
 {
     writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
+    folder.getChildFile ("empty.bin").create();
     juce::AudioBuffer<float> surround (6, 100);
     surround.clear();
     writeWav ("surround.wav", surround, 48000);
@@ -244,6 +246,8 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { in, 2, "usage" },
         { in + " " + path ("no/such/folder/out.wav"), 1, "cannot write" },
         { "--state " + path ("missing.bin") + " " + in + " " + out, 1, "cannot read state" },
+        { "--state " + path ("text.wav") + " " + in + " " + out, 1, "not a Vantrel state file" },
+        { "--state " + path ("empty.bin") + " " + in + " " + out, 1, "not a Vantrel state file" },
         { "--snapshot " + path ("pic.png") + " --snapshot-scale 3 " + in + " " + out, 2, "from 0.75 to 2" },
         { "--snapshot " + path ("pic.png") + " --snapshot-scale x " + in + " " + out, 2, "from 0.75 to 2" },
         { "--snapshot " + path ("pic.png") + " --theme grey " + in + " " + out, 2, "light or dark" },
