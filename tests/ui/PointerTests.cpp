@@ -321,3 +321,20 @@ TEST (Pointer, ClosingTheWindowMidDragEndsTheGestureOnce)
     EXPECT_EQ (d.host.open, 0);
     EXPECT_TRUE (d.host.gesturesBalanced());
 }
+
+TEST (Pointer, ATooltipShowsAfterTheDelayAndAPressHidesIt)
+{
+    Driver d;
+    d.view->mouseMove (d.event (amountRing, {}));
+    const auto armed = juce::Time::getMillisecondCounter();
+    d.probe->tick (1000.0, armed + 100);
+    EXPECT_EQ (d.probe->tip(), VantrelView::Target {}) << "not yet";
+    d.probe->tick (1016.0, armed + 700);
+    EXPECT_EQ (d.probe->tip(), (VantrelView::Target { Control::amount, 0 })) << "after 600 ms";
+
+    d.view->mouseMove (d.event ({ amountRing.x + 5, amountRing.y }, {}));
+    EXPECT_EQ (d.probe->tip(), (VantrelView::Target { Control::amount, 0 })) << "moving within the target keeps it";
+    d.press (amountRing);
+    EXPECT_EQ (d.probe->tip(), VantrelView::Target {}) << "a press hides it";
+    d.release (amountRing);
+}
