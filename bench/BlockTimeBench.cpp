@@ -9,7 +9,6 @@
 #include "plugin/VantrelProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,12 +120,3 @@ BENCHMARK (BM_BlockTimeHqWithCurveEdits)->Iterations (1)->Unit (benchmark::kMill
 BENCHMARK (BM_BlockTimeLive)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BlockTimeLiveWithCurveEdits)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CurveEvaluation)->Arg (48000)->Arg (192000)->Unit (benchmark::kMicrosecond);
-
-int main (int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI framework;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

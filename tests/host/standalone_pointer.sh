@@ -8,12 +8,8 @@
 set -u
 app="$1"
 
-for tool in xvfb-run xdotool python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-export HOME="$(mktemp -d)"
-trap 'rm -rf "$HOME"' EXIT
+source "$(dirname "$0")/app_in_display.sh"
+require_tools xvfb-run xdotool python3
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     app="$1"

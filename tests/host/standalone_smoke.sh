@@ -7,13 +7,8 @@ set -u
 app="$1"
 screenshot="$2"
 
-for tool in xvfb-run xdotool xwd; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-# A home of its own: the user's saved theme and app settings stay out of it.
-export HOME="$(mktemp -d)"
-trap 'rm -rf "$HOME"' EXIT
+source "$(dirname "$0")/app_in_display.sh"
+require_tools xvfb-run xdotool xwd
 
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     app="$1"; screenshot="$2"
