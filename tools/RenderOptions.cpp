@@ -2,6 +2,8 @@
 
 #include "plugin/ParameterIds.h"
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -46,11 +48,16 @@ namespace
         return nullptr;
     }
 
+    // A number as people type it: "+6" as well as "6" and "-6".
     std::optional<double> number (const std::string& text)
     {
         double value = 0.0;
+        const bool plus = ! text.empty() && text.front() == '+';
+        const auto* begin = text.data() + (plus ? 1 : 0);
         const auto* end = text.data() + text.size();
-        const auto [rest, error] = std::from_chars (text.data(), end, value);
+        if (plus && (begin == end || *begin == '-' || *begin == '+'))
+            return std::nullopt;
+        const auto [rest, error] = std::from_chars (begin, end, value);
         if (error != std::errc() || rest != end || ! std::isfinite (value))
             return std::nullopt;
         return value;
@@ -89,8 +96,11 @@ namespace
             return (float) *v;
         }
 
-        if (text == w.off) return 0.0f;
-        if (text == w.on)  return 1.0f;
+        // Words in any case; switches also take true/false and 1/0.
+        const auto word = juce::String (text).toLowerCase().toStdString();
+        const bool isSwitch = w.kind == Kind::onOff;
+        if (word == w.off || (isSwitch && (word == "false" || word == "0"))) return 0.0f;
+        if (word == w.on || (isSwitch && (word == "true" || word == "1")))   return 1.0f;
         error = std::string ("--") + w.word + " takes " + w.off + " or " + w.on + ", not '" + text + "'";
         return std::nullopt;
     }
@@ -111,25 +121,41 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
 
     auto fail = [] (std::string message) { return ParseResult { std::nullopt, std::move (message) }; };
 
+    bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i)
     {
-        const auto& arg = arguments[i];
+        std::string arg = arguments[i];
 
-        if (arg.rfind ("--", 0) != 0 || arg == "-")
+        if (optionsEnded || arg.rfind ("--", 0) != 0 || arg == "-")
         {
+            if (arg == "-h" && ! optionsEnded) { o.help = true; continue; }
+            if (arg == "-V" && ! optionsEnded) { o.version = true; continue; }
             positional.push_back (arg);
             continue;
         }
+        if (arg == "--") { optionsEnded = true; continue; }
 
         if (arg == "--help") { o.help = true; continue; }
         if (arg == "--version") { o.version = true; continue; }
         if (arg == "--demo") { o.demo = true; continue; }
         if (arg == "--raw") { o.raw = true; continue; }
 
-        const std::string name = arg.substr (2);
-        if (i + 1 >= arguments.size())
+        // "--amount=50" as well as "--amount 50".
+        std::string value;
+        if (const auto equals = arg.find ('='); equals != std::string::npos)
+        {
+            value = arg.substr (equals + 1);
+            arg = arg.substr (0, equals);
+        }
+        else if (i + 1 < arguments.size())
+        {
+            value = arguments[++i];
+        }
+        else
+        {
             return fail (arg + " needs a value");
-        const std::string& value = arguments[++i];
+        }
+        const std::string name = arg.substr (2);
         std::string error;
 
         if (const auto* w = findWord (name))
@@ -186,9 +212,12 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
             const auto width = parts.size() == 3 ? number (parts[2]) : std::nullopt;
             if (! freq || ! amount || ! width)
                 return fail ("--point takes FREQ,AMOUNT,WIDTH (Hz, 0 to 2, octaves), not '" + value + "'");
+            const CurvePoint point { *freq, *amount, *width };
+            if (! (point.clamped() == point))
+                return fail ("--point takes a frequency from 20 to 20000 Hz, an amount from 0 to 2 and a width from 0.3 to 4 octaves, not '" + value + "'");
             if (o.points.size() == (size_t) Curve::maxPoints)
                 return fail ("--point: six points is the most");
-            o.points.push_back (CurvePoint { *freq, *amount, *width }.clamped());
+            o.points.push_back (point);
         }
         else if (name == "automate")
         {
@@ -250,12 +279,14 @@ Parameters:
   --restore PERCENT       0 to 100 (default 0)
   --mix PERCENT           0 to 100 (default 100)
   --output-db DB          -24 to 36 (default 0)
-  --auto-gain on|off      (default on)
+  --auto-gain on|off      (default on; also true/false, 1/0)
   --delta on|off          hear only what is removed (default off)
   --character clean|character   (default clean)
   --quality live|hq       (default hq)
   --bypass on|off         (default off)
-  --point FREQ,AMOUNT,WIDTH     a curve point (Hz, 0 to 2, octaves); up to six
+  --point FREQ,AMOUNT,WIDTH     a curve point: 20 to 20000 Hz, amount 0 to 2,
+                          width 0.3 to 4 octaves; up to six. Points given
+                          here replace the curve of a loaded --state
 
 Rendering:
   --automate T,NAME,VALUE change a parameter at T seconds (NAME: amount, shape,
@@ -271,7 +302,8 @@ Rendering:
   --snapshot-scale S      the picture's size, 0.75 to 2 (default 1: 960 x 600)
   --theme light|dark      the picture's theme (default: as a new instance opens)
   --demo                  render built-in demo material instead of INPUT
-  --help, --version
+  --help, -h; --version, -V
+  --                      ends the options: what follows are file names
 
 example:
   vantrel-render --amount 60 --shape 20 --point 250,1.5,1 mix.wav thinner.wav

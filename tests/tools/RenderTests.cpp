@@ -124,10 +124,12 @@ namespace
 TEST_F (RenderTest, OptionsReachTheParameters)
 {
     writeWav ("in.wav", noiseFile (2, 4800), 48000);
-    const auto result = render ("--amount 71.5 --shape 12 --restore 40 --mix 63 --output-db -7.5 --auto-gain off"
-                                " --delta on --character character --quality live --bypass on"
-                                " --point 250,1.5,1 --point 5,3,9 --save-state " + path ("state.bin")
-                                + " " + path ("in.wav") + " " + path ("out.wav"));
+    // As people type them: "=", a plus sign, words in any case, true and 1,
+    // and "--" before the file names.
+    const auto result = render ("--amount=71.5 --shape +12 --restore 40 --mix 63 --output-db -7.5 --auto-gain OFF"
+                                " --delta true --character Character --quality LIVE --bypass 1"
+                                " --point 250,1.5,1 --point 20,2,4 --save-state=" + path ("state.bin")
+                                + " -- " + path ("in.wav") + " " + path ("out.wav"));
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     juce::MemoryBlock state;
@@ -145,7 +147,7 @@ TEST_F (RenderTest, OptionsReachTheParameters)
     const auto curve = decoded.getCurve();
     ASSERT_EQ (curve.count, 2);
     EXPECT_EQ (curve.points[0], (vantrel::CurvePoint { 250, 1.5, 1 }));
-    EXPECT_EQ (curve.points[1], (vantrel::CurvePoint { 20, 2, 4 })) << "clamped like the editor's curve";
+    EXPECT_EQ (curve.points[1], (vantrel::CurvePoint { 20, 2, 4 })) << "the ends of every range";
 
     // The saved state loads back in as the starting point of another render.
     const auto again = render ("--state " + path ("state.bin") + " --amount 10 --save-state " + path ("state2.bin")
@@ -242,6 +244,10 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { "--quality ultra " + in + " " + out, 2, "live or hq" },
         { "--bits 20 " + in + " " + out, 2, "16, 24 or 32" },
         { sixPoints + " " + in + " " + out, 2, "six points is the most" },
+        { "--point 5,1,1 " + in + " " + out, 2, "from 20 to 20000 Hz" },
+        { "--point 100,2.5,1 " + in + " " + out, 2, "an amount from 0 to 2" },
+        { "--amount ++5 " + in + " " + out, 2, "from 0 to 100" },
+        { "--delta maybe " + in + " " + out, 2, "takes off or on" },
         { "--automate 1,volume,3 " + in + " " + out, 2, "unknown parameter 'volume'" },
         { in, 2, "usage" },
         { in + " " + path ("no/such/folder/out.wav"), 1, "cannot write" },
@@ -304,10 +310,13 @@ TEST_F (RenderTest, DemoHelpAndVersion)
     EXPECT_EQ (help.exitCode, 0);
     for (const char* option : { "--amount", "--shape", "--restore", "--mix", "--output-db", "--auto-gain", "--delta",
                                 "--character", "--quality", "--bypass", "--point", "--automate", "--state",
-                                "--save-state", "--block", "--bits", "--raw", "--demo", "example" })
+                                "--save-state", "--block", "--bits", "--raw", "--demo", "--snapshot", "example",
+                                "20 to 20000 Hz", "replace the curve of a loaded --state" })
         EXPECT_NE (help.output.find (option), std::string::npos) << option;
+    EXPECT_EQ (render ("-h").output, help.output);
 
     EXPECT_EQ (render ("--version").output, "vantrel-render 0.9.1\n");
+    EXPECT_EQ (render ("-V").output, "vantrel-render 0.9.1\n");
 }
 
 TEST_F (RenderTest, SnapshotsPictureTheEditorAtTheEndOfTheRender)
