@@ -100,11 +100,17 @@ Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate)
     weighting.prepare (sampleRate, audio.getNumChannels());
 
     double weighted = 0.0, energy = 0.0, peak = 0.0;
+    long long nonFinite = 0;
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
         const double* x = audio.getReadPointer (c);
         for (int i = 0; i < audio.getNumSamples(); ++i)
         {
+            if (! std::isfinite (x[i]))
+            {
+                ++nonFinite;   // counted, and kept out of the filter and the sums
+                continue;
+            }
             const double w = weighting.process (x[i], c);
             weighted += w * w;
             energy += x[i] * x[i];
@@ -113,7 +119,7 @@ Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate)
     }
 
     const double samples = std::max (1, audio.getNumSamples());
-    return { loudnessOffsetDb + toDb (weighted / samples), 20.0 * std::log10 (std::max (peak, 1e-10)), energy };
+    return { loudnessOffsetDb + toDb (weighted / samples), 20.0 * std::log10 (std::max (peak, 1e-10)), energy, nonFinite };
 }
 
 } // namespace vantrel::render

@@ -34,6 +34,7 @@ struct Measurement
     double loudnessLufs;   // integrated K-weighted loudness without gating
     double peakDb;
     double energy;         // sum of squares over all channels
+    long long nonFinite;   // samples that were NaN or infinite, left out of the figures
 };
 
 Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate);

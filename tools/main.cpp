@@ -12,6 +12,8 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -36,21 +38,51 @@ namespace
         double sampleRate;
     };
 
+    // Why a file no reader takes is refused: a WAV of a sample format the
+    // framework cannot read is still a WAV file.
+    std::string unreadableReason (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+        char head[12] {};
+        if (in.openedOk() && in.read (head, sizeof (head)) == (int) sizeof (head)
+            && std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0)
+            return "a WAV file in a sample format that cannot be read (use 16-, 24- or 32-bit PCM, or 32-bit float)";
+        return "not a WAV, AIFF or FLAC file";
+    }
+
     Source readInput (const std::string& path)
     {
         const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-        if (! file.existsAsFile())
+        std::error_code error;
+        const auto status = std::filesystem::status (file.getFullPathName().toStdString(), error);
+        if (! std::filesystem::exists (status))
             fail ("cannot read '" + path + "': no such file");
+        if (std::filesystem::is_directory (status))
+            fail ("cannot read '" + path + "': it is a folder");
+        if (! std::filesystem::is_regular_file (status))
+            fail ("cannot read '" + path + "': not a regular file (a pipe or a device); save the audio to a file first");
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
-            fail ("cannot read '" + path + "': not a WAV, AIFF or FLAC file");
+            fail ("cannot read '" + path + "': " + unreadableReason (file));
         if (reader->numChannels < 1 || reader->numChannels > 2)
             fail ("cannot read '" + path + "': " + std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
         if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
             fail ("cannot read '" + path + "': too long");
+
+        // A file cut short still promises its full length in its header;
+        // its samples cannot all be there if it is smaller than they are.
+        const auto promisedBytes = reader->lengthInSamples * reader->numChannels * (reader->bitsPerSample / 8);
+        if (file.getSize() < promisedBytes)
+        {
+            char message[160];
+            std::snprintf (message, sizeof (message), "the file is cut short (its header promises %.2f s, it holds less than %.2f s)",
+                           (double) reader->lengthInSamples / reader->sampleRate,
+                           (double) file.getSize() / (double) (reader->numChannels * (reader->bitsPerSample / 8)) / reader->sampleRate);
+            fail ("cannot read '" + path + "': " + message);
+        }
 
         const int channels = (int) reader->numChannels, length = (int) reader->lengthInSamples;
         juce::AudioBuffer<float> samples (channels, length);
@@ -167,6 +199,29 @@ namespace
         });
     }
 
+    /** Integer formats cannot hold samples beyond full scale: say how many
+        were cut and by how much to lower the output to keep them. */
+    void warnOfClipping (const juce::AudioBuffer<double>& audio, int bits)
+    {
+        constexpr int floatBits = 32;
+        if (bits == floatBits)
+            return;
+
+        long long clipped = 0;
+        double peak = 0.0;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                if (const double x = std::abs (audio.getSample (c, i)); x > 1.0)
+                {
+                    ++clipped;
+                    peak = std::max (peak, x);
+                }
+        if (clipped > 0)
+            std::fprintf (stderr, "vantrel-render: warning: %lld samples were above full scale and are clipped in the %d-bit file;"
+                                  " lower --output-db by %.1f dB to keep them\n",
+                          clipped, bits, std::ceil (200.0 * std::log10 (peak)) / 10.0);
+    }
+
     /** Every file the render will write, checked before any work: each can
         be written, and none is the input or another of them. */
     struct Outputs
@@ -219,17 +274,27 @@ namespace
 
     void printSummary (const Source& source, const juce::AudioBuffer<double>& output, int latency, bool raw, const std::string& path)
     {
+        const double seconds = source.audio.getNumSamples() / source.sampleRate;
+        std::printf ("wrote %s\n", path.c_str());
+        if (source.audio.getNumSamples() < 2)
+        {
+            std::printf ("  %d sample%s: too short to measure\n", source.audio.getNumSamples(), source.audio.getNumSamples() == 1 ? "" : "s");
+            return;
+        }
+
         const auto in = measure (source.audio, source.sampleRate);
         const auto out = measure (output, source.sampleRate);
-        const double seconds = source.audio.getNumSamples() / source.sampleRate;
         const double changeDb = in.energy > 0.0 && out.energy > 0.0 ? 10.0 * std::log10 (out.energy / in.energy) : 0.0;
 
-        std::printf ("wrote %s\n", path.c_str());
         std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %d samples (%.1f ms)%s\n", seconds, source.sampleRate,
                      output.getNumChannels(), output.getNumChannels() == 1 ? "" : "s", latency, latency * 1000.0 / source.sampleRate,
                      latency == 0 ? "" : raw ? " in the file" : ", compensated");
         std::printf ("  loudness %.1f LUFS in, %.1f LUFS out (K-weighted, ungated)\n", in.loudnessLufs, out.loudnessLufs);
         std::printf ("  peak %.1f dBFS in, %.1f dBFS out; energy %+.1f dB\n", in.peakDb, out.peakDb, changeDb);
+        for (const auto& [measured, side] : { std::pair { &in, "input" }, std::pair { &out, "output" } })
+            if (measured->nonFinite > 0)
+                std::printf ("  %lld samples of the %s were not numbers (NaN or infinite); the figures leave them out\n",
+                             measured->nonFinite, side);
     }
 
     int run (const RenderOptions& options)
@@ -249,6 +314,12 @@ namespace
         const auto source = options.demo ? Source { demoMaterial (demoRate), demoRate } : readInput (options.input);
         const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
 
+        const double duration = source.audio.getNumSamples() / source.sampleRate;
+        for (const auto& event : options.automation)
+            if (event.seconds >= duration)
+                std::fprintf (stderr, "vantrel-render: warning: --automate at %g s is after the input's end (%.2f s); it has no effect\n",
+                              event.seconds, duration);
+
         VantrelProcessor processor;
         configure (processor, options, source.audio.getNumChannels(), options.stateFile.empty() ? nullptr : &state);
         if (! options.saveStateFile.empty())
@@ -259,6 +330,7 @@ namespace
                                     options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
         const int latency = vantrel::Engine::latencyFor (source.sampleRate, processor.getEngine().settings.hq);
 
+        warnOfClipping (output, options.bits);
         writeWav (outputs.audio, output, source.sampleRate, options.bits);
         if (! options.snapshotFile.empty())
             writeSnapshot (outputs.snapshot, processor, options);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -224,6 +225,21 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
     writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
     folder.getChildFile ("text.wav").replaceWithText ("not audio");
     folder.getChildFile ("empty.bin").create();
+    folder.getChildFile ("a-folder.wav").createDirectory();
+    ASSERT_EQ (mkfifo (path ("pipe.wav").c_str(), 0644), 0);
+    writeWav ("cut.wav", sineFile (440, 48000, 48000), 48000);
+    std::filesystem::resize_file (path ("cut.wav"), (std::uintmax_t) folder.getChildFile ("cut.wav").getSize() / 2);
+    {
+        // A 64-bit float WAV, which the framework's reader does not take.
+        juce::MemoryOutputStream wav;
+        const int frames = 100;
+        wav.write ("RIFF", 4); wav.writeInt (36 + frames * 8); wav.write ("WAVEfmt ", 8);
+        wav.writeInt (16); wav.writeShort (3); wav.writeShort (1); wav.writeInt (48000); wav.writeInt (48000 * 8);
+        wav.writeShort (8); wav.writeShort (64); wav.write ("data", 4); wav.writeInt (frames * 8);
+        for (int i = 0; i < frames; ++i)
+            wav.writeDouble (0.0);
+        folder.getChildFile ("double.wav").replaceWithData (wav.getData(), wav.getDataSize());
+    }
     juce::AudioBuffer<float> surround (6, 100);
     surround.clear();
     writeWav ("surround.wav", surround, 48000);
@@ -238,6 +254,10 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { path ("missing.wav") + " " + out, 1, "no such file" },
         { path ("text.wav") + " " + out, 1, "not a WAV, AIFF or FLAC file" },
         { path ("surround.wav") + " " + out, 1, "only mono and stereo" },
+        { path ("a-folder.wav") + " " + out, 1, "it is a folder" },
+        { path ("pipe.wav") + " " + out, 1, "not a regular file" },
+        { path ("cut.wav") + " " + out, 1, "the file is cut short" },
+        { path ("double.wav") + " " + out, 1, "a WAV file in a sample format that cannot be read" },
         { "--loudness 3 " + in + " " + out, 2, "unknown option --loudness" },
         { "--amount 120 " + in + " " + out, 2, "from 0 to 100" },
         { "--output-db -30 " + in + " " + out, 2, "from -24 to 36" },
@@ -413,4 +433,35 @@ TEST_F (RenderTest, ASymbolicLinkOutputWritesItsTarget)
     EXPECT_TRUE (folder.getChildFile ("out.wav").isSymbolicLink()) << "the link stays a link";
     EXPECT_TRUE (target.existsAsFile());
     EXPECT_EQ (readWav ("elsewhere/out.wav").getNumSamples(), 4800);
+}
+
+TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
+{
+    // Loud enough that 16-bit output clips; NaN and infinity in the input.
+    auto loud = sineFile (440, 48000, 9600);
+    loud.applyGain (4.0f);
+    loud.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    loud.setSample (0, 200, std::numeric_limits<float>::infinity());
+    writeWav ("loud.wav", loud, 48000);
+    writeWav ("one.wav", sineFile (440, 48000, 1), 48000);
+
+    struct Row { std::string arguments; std::vector<std::string> said; };
+    const Row rows[] {
+        { "--auto-gain off --output-db 6 --bits 16 " + path ("loud.wav") + " " + path ("out.wav"),
+          { "samples were above full scale and are clipped in the 16-bit file", "lower --output-db by",
+            "2 samples of the input were not numbers", "inf" } },
+        { "--automate 5,bypass,on " + path ("loud.wav") + " " + path ("out.wav"), { "after the input's end (0.20 s)" } },
+        { path ("one.wav") + " " + path ("out.wav"), { "too short to measure" } },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = render (row.arguments);
+        EXPECT_EQ (result.exitCode, 0) << row.arguments << "\n" << result.output;
+        for (size_t i = 0; i < row.said.size(); ++i)
+        {
+            const bool expectAbsent = row.said[i] == "inf";
+            EXPECT_EQ (result.output.find (expectAbsent ? "inf dBFS" : row.said[i]) == std::string::npos, expectAbsent)
+                << row.arguments << ": " << row.said[i] << "\n" << result.output;
+        }
+    }
 }
