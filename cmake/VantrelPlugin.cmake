@@ -82,6 +82,14 @@ target_compile_definitions (Vantrel
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1)
 
+# The standalone app is ours (plugin/StandaloneApp.cpp): it says when there
+# is no display and saves its settings on every way out.
+target_sources (Vantrel_Standalone PRIVATE ${PROJECT_SOURCE_DIR}/plugin/StandaloneApp.cpp)
+set_source_files_properties (${PROJECT_SOURCE_DIR}/plugin/StandaloneApp.cpp PROPERTIES COMPILE_OPTIONS "${VANTREL_JUCE_WARNINGS}")
+target_compile_definitions (Vantrel_Standalone PRIVATE
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+
 # FLAC comes from the system library rather than sources bundled with JUCE.
 find_package (PkgConfig REQUIRED)
 pkg_check_modules (FLAC REQUIRED IMPORTED_TARGET flac)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The standalone app in a virtual display, driven through the window system
 # as a user would: a drag upward on the Amount ring and a double-click in the
-# empty plot, then the window's close button. The app saves its state on
-# closing; that state must hold the new Amount and one curve point, which
-# shows that the events reached the view at its real position and scale.
+# empty plot, then a way out: the window's close button, Ctrl-C (SIGINT) or a
+# termination request (SIGTERM). Each must save the app's state, which must
+# hold the new Amount and one curve point: the events reached the view at its
+# real position and scale, and no way out loses the user's changes. Without a
+# display the app says so and exits 1.
 # Exit 77 (skipped) where no virtual display can be had.
 set -u
 app="$1"
@@ -11,37 +13,47 @@ app="$1"
 source "$(dirname "$0")/app_in_display.sh"
 require_tools xvfb-run xdotool python3
 
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
-    app="$1"
-    "$app" >/dev/null 2>&1 &
-    pid=$!
-    wid=$(timeout 20 xdotool search --sync --name "^Vantrel$" | head -n 1)
-    [ -n "$wid" ] || { echo "the window did not open"; kill -KILL "$pid"; exit 1; }
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
+no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" --help 2>&1); status=$?
+if [ "$status" -ne 1 ] || ! printf "%s" "$no_display" | grep -q "no display found"; then
+    echo "without a display: status $status, said: $no_display"; exit 1
+fi
 
-    # The editor (960 x 600 at 100 %) sits at the bottom of the window,
-    # inside a 4-pixel border.
-    ex=$((X + 4)); ey=$((Y + HEIGHT - 4 - 600))
-    xdotool mousemove $((ex + 808)) $((ey + 222)) mousedown 1
-    for i in $(seq 1 12); do xdotool mousemove $((ex + 808)) $((ey + 222 - 10 * i)); done
-    xdotool mouseup 1
-    sleep 0.3
-    xdotool mousemove $((ex + 300)) $((ey + 300)) click --repeat 2 --delay 80 1
-    sleep 0.3
+for way_out in close-button SIGINT SIGTERM; do
+    rm -f "$HOME/.config/Vantrel.settings"
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+        app="$1"; way_out="$2"
+        "$app" >/dev/null 2>&1 &
+        pid=$!
+        wid=$(timeout 20 xdotool search --sync --name "^Vantrel$" | head -n 1)
+        [ -n "$wid" ] || { echo "the window did not open"; kill -KILL "$pid"; exit 1; }
+        sleep 1
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
 
-    # The close button of the window title bar, at its right end.
-    xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1
-    timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not close"; kill -KILL "$pid"; exit 1; }
-    wait "$pid" || { echo "closed with status $?"; exit 1; }
-' _ "$app" || exit 1
+        # The editor (960 x 600 at 100 %) sits at the bottom of the window,
+        # inside a 4-pixel border.
+        ex=$((X + 4)); ey=$((Y + HEIGHT - 4 - 600))
+        xdotool mousemove $((ex + 808)) $((ey + 222)) mousedown 1
+        for i in $(seq 1 12); do xdotool mousemove $((ex + 808)) $((ey + 222 - 10 * i)); done
+        xdotool mouseup 1
+        sleep 0.3
+        xdotool mousemove $((ex + 300)) $((ey + 300)) click --repeat 2 --delay 80 1
+        sleep 0.3
 
-settings="$HOME/.config/Vantrel.settings"
-[ -f "$settings" ] || { echo "no saved state in $settings"; exit 1; }
+        case "$way_out" in
+            close-button) xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1 ;;  # at the title bar right end
+            SIGINT) kill -INT "$pid" ;;
+            SIGTERM) kill -TERM "$pid" ;;
+        esac
+        timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not quit"; kill -KILL "$pid"; exit 1; }
+        wait "$pid" || { echo "quit with status $?"; exit 1; }
+    ' _ "$app" "$way_out" || { echo "by $way_out"; exit 1; }
 
-# The framework keeps the state as its own base-64 text ("size.digits"):
-# decode it and read the plug-in's XML.
-python3 - "$settings" <<'PY'
+    settings="$HOME/.config/Vantrel.settings"
+    [ -f "$settings" ] || { echo "no saved state after $way_out"; exit 1; }
+
+    # The framework keeps the state as its own base-64 text ("size.digits"):
+    # decode it and read the plug-in's XML.
+    python3 - "$settings" "$way_out" <<'PY' || exit 1
 import re, sys
 import xml.etree.ElementTree as ET
 
@@ -60,6 +72,7 @@ length = int.from_bytes(data[4:8], "little")
 root = ET.fromstring(bytes(data[8:8 + length]).decode("utf-8"))
 amount = float(next(p.get("value") for p in root.iter("PARAM") if p.get("id") == "amount"))
 points = root.find("CURVE").findall("POINT")
-print(f"saved state: Amount {amount:.2f}, {len(points)} curve point(s)")
+print(f"after {sys.argv[2]}: Amount {amount:.2f}, {len(points)} curve point(s) saved")
 sys.exit(0 if abs(amount - 80.0) < 1.0 and len(points) == 1 else 1)
 PY
+done
