@@ -270,8 +270,9 @@ usage: vantrel-render [options] INPUT OUTPUT
        vantrel-render --demo [options] OUTPUT
 
 INPUT is a WAV, AIFF or FLAC file, mono or stereo, at any rate. OUTPUT is a
-WAV file at the input's rate and channel count. The output is latency
-compensated and as long as the input, unless --raw is given.
+WAV, FLAC or AIFF file, as its name ends (.wav, .flac, .aiff), at the input's
+rate and channel count. The output is latency compensated and as long as the
+input, unless --raw is given.
 
 Parameters:
   --amount PERCENT        0 to 100 (default 30)
@@ -295,7 +296,8 @@ Rendering:
   --state FILE            load a saved plug-in state before the options apply
   --save-state FILE       write the plug-in state after the options apply
   --block N               host block size (default 512)
-  --bits 16|24|32         output sample format (default 32, floating point)
+  --bits 16|24|32         output sample format (default 32, floating point;
+                          FLAC and AIFF take 16 or 24, and 24 for 32)
   --raw                   write exactly what a host receives (not shifted)
   --snapshot FILE.png     also write a picture of the editor as it looks at
                           the end of the render: the spectra, curve and settings

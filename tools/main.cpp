@@ -130,19 +130,41 @@ namespace
             fail ("cannot write '" + file.given + "': " + problem.toLowerCase().toStdString());
     }
 
-    void writeWav (const OutputFile& file, const juce::AudioBuffer<double>& audio, double sampleRate, int bits)
+    /** The audio format an output's name asks for, and the sample size it
+        is written with: WAV as asked (32 is floating point), FLAC and AIFF
+        in 16 or 24 bits (24 when 32 is asked for). Nothing else is written. */
+    struct AudioFormatChoice
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        int bits = 32;
+        bool floatingPoint = false;
+    };
+
+    AudioFormatChoice audioFormatFor (const std::string& path, int bits)
+    {
+        constexpr int integerBitsMost = 24;
+        const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
+        if (extension == ".wav" || extension == ".wave")
+            return { std::make_unique<juce::WavAudioFormat>(), bits, bits == 32 };
+        if (extension == ".flac")
+            return { std::make_unique<juce::FlacAudioFormat>(), std::min (bits, integerBitsMost), false };
+        if (extension == ".aif" || extension == ".aiff")
+            return { std::make_unique<juce::AiffAudioFormat>(), std::min (bits, integerBitsMost), false };
+        return {};
+    }
+
+    void writeAudio (const OutputFile& file, const juce::AudioBuffer<double>& audio, double sampleRate, const AudioFormatChoice& choice)
     {
         juce::AudioBuffer<float> samples;
         samples.makeCopyOf (audio);
 
         writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
         {
-            juce::WavAudioFormat wav;
             auto* written = stream.get();
             std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (written, sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+                choice.format->createWriterFor (written, sampleRate, (unsigned int) audio.getNumChannels(), choice.bits, {}, 0));
             if (writer == nullptr)
-                return juce::Result::fail ("the WAV writer refused the format");
+                return juce::Result::fail ("the " + choice.format->getFormatName() + " writer refused the format");
             stream.release();   // the writer owns it now
             writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
             writer->flush();
@@ -201,11 +223,11 @@ namespace
 
     /** Integer formats cannot hold samples beyond full scale: say how many
         were cut and by how much to lower the output to keep them. */
-    void warnOfClipping (const juce::AudioBuffer<double>& audio, int bits)
+    void warnOfClipping (const juce::AudioBuffer<double>& audio, const AudioFormatChoice& choice)
     {
-        constexpr int floatBits = 32;
-        if (bits == floatBits)
+        if (choice.floatingPoint)
             return;
+        const int bits = choice.bits;
 
         long long clipped = 0;
         double peak = 0.0;
@@ -242,6 +264,8 @@ namespace
                 fail ("cannot write '" + path + "': it is the input; the " + what + " must go to another file");
         };
         check (options.output, outputs.audio, "output");
+        if (! audioFormatFor (options.output, options.bits).format)
+            fail ("cannot write '" + options.output + "': only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff)");
         check (options.saveStateFile, outputs.state, "saved state");
         check (options.snapshotFile, outputs.snapshot, "picture");
 
@@ -330,8 +354,9 @@ namespace
                                     options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
         const int latency = vantrel::Engine::latencyFor (source.sampleRate, processor.getEngine().settings.hq);
 
-        warnOfClipping (output, options.bits);
-        writeWav (outputs.audio, output, source.sampleRate, options.bits);
+        const auto format = audioFormatFor (options.output, options.bits);
+        warnOfClipping (output, format);
+        writeAudio (outputs.audio, output, source.sampleRate, format);
         if (! options.snapshotFile.empty())
             writeSnapshot (outputs.snapshot, processor, options);
         printSummary (source, output, latency, options.raw, options.output);

@@ -258,6 +258,7 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { path ("pipe.wav") + " " + out, 1, "not a regular file" },
         { path ("cut.wav") + " " + out, 1, "the file is cut short" },
         { path ("double.wav") + " " + out, 1, "a WAV file in a sample format that cannot be read" },
+        { in + " " + path ("out.mp3"), 1, "only WAV, FLAC and AIFF files can be written" },
         { "--loudness 3 " + in + " " + out, 2, "unknown option --loudness" },
         { "--amount 120 " + in + " " + out, 2, "from 0 to 100" },
         { "--output-db -30 " + in + " " + out, 2, "from -24 to 36" },
@@ -463,5 +464,24 @@ TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
             EXPECT_EQ (result.output.find (expectAbsent ? "inf dBFS" : row.said[i]) == std::string::npos, expectAbsent)
                 << row.arguments << ": " << row.said[i] << "\n" << result.output;
         }
+    }
+}
+
+TEST_F (RenderTest, TheOutputsNameChoosesItsFormat)
+{
+    writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
+    struct Row { const char* name; const char* format; int bits; };
+    for (const auto& row : { Row { "out.flac", "FLAC file", 24 }, Row { "out.aiff", "AIFF file", 16 }, Row { "out.WAV", "WAV file", 32 } })
+    {
+        const auto result = render ((row.bits == 16 ? "--bits 16 " : "") + path ("in.wav") + " " + path (row.name));
+        ASSERT_EQ (result.exitCode, 0) << row.name << "\n" << result.output;
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile (row.name)));
+        ASSERT_NE (reader, nullptr) << row.name;
+        EXPECT_EQ (reader->getFormatName(), row.format);
+        EXPECT_EQ ((int) reader->bitsPerSample, row.bits) << row.name;
+        EXPECT_EQ (reader->lengthInSamples, 4800) << row.name;
     }
 }
