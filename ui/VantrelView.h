@@ -16,7 +16,9 @@
     of the processor on a 60 Hz timer (no listeners: automation and restored
     states arrive through that polling), keeps its own copy of the curve and,
     in Live, of the curve the thinner actually applies, and repaints only
-    what changed. It never takes keyboard focus. */
+    what changed. The pointer edits parameters in change gestures, as hosts
+    record them, and the curve through the processor; invisible regions let
+    screen readers do the same. It never takes keyboard focus. */
 class VantrelView : public juce::Component,
                     private juce::Timer
 {
