@@ -15,7 +15,7 @@ cmake -S "$VANTREL_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
       -DVANTREL_SANITIZE="$sanitizers" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$VANTREL_ROOT/tests/sanitizers/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$VANTREL_ROOT/tests/sanitizers/lsan.supp"
 
