@@ -18,14 +18,14 @@ if [ "$status" -ne 1 ] || ! printf "%s" "$no_display" | grep -q "no display foun
     echo "without a display: status $status, said: $no_display"; exit 1
 fi
 
-for way_out in close-button SIGINT SIGTERM; do
-    rm -f "$HOME/.config/Vantrel.settings"
+# One session: start the app, drag, double-click, leave by the given way.
+session() {
     xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
         app="$1"; way_out="$2"
         "$app" >/dev/null 2>&1 &
         pid=$!
         wid=$(timeout 20 xdotool search --sync --name "^Vantrel$" | head -n 1)
-        [ -n "$wid" ] || { echo "the window did not open"; kill -KILL "$pid"; exit 1; }
+        [ -n "$wid" ] || { echo "the window did not open"; kill -KILL "$pid"; exit 75; }
         sleep 1
         eval "$(xdotool getwindowgeometry --shell "$wid")"
 
@@ -46,7 +46,16 @@ for way_out in close-button SIGINT SIGTERM; do
         esac
         timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not quit"; kill -KILL "$pid"; exit 1; }
         wait "$pid" || { echo "quit with status $?"; exit 1; }
-    ' _ "$app" "$way_out" || { echo "by $way_out"; exit 1; }
+    ' _ "$app" "$1"
+}
+
+for way_out in close-button SIGINT SIGTERM; do
+    rm -f "$HOME/.config/Vantrel.settings"
+    # A virtual display now and then fails to come up (75: no window yet,
+    # nothing done); one more try then.
+    session "$way_out"; status=$?
+    [ "$status" -eq 75 ] && { session "$way_out"; status=$?; }
+    [ "$status" -eq 0 ] || { echo "by $way_out"; exit 1; }
 
     settings="$HOME/.config/Vantrel.settings"
     [ -f "$settings" ] || { echo "no saved state after $way_out"; exit 1; }

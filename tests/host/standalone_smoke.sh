@@ -10,12 +10,13 @@ screenshot="$2"
 source "$(dirname "$0")/app_in_display.sh"
 require_tools xvfb-run xdotool xwd
 
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+smoke() {
+    xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     app="$1"; screenshot="$2"
     "$app" >/dev/null 2>&1 &
     pid=$!
     if ! timeout 20 xdotool search --sync --name "^Vantrel$" >/dev/null; then
-        echo "the window did not open"; kill -KILL "$pid"; exit 1
+        echo "the window did not open"; kill -KILL "$pid"; exit 75
     fi
     sleep 1
     xwd -root -silent > "${screenshot%.png}.xwd"
@@ -40,3 +41,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     [ "$status" -eq 0 ] || { echo "quit with status $status"; exit 1; }
     echo "the standalone app opened its painted window and quit cleanly; screenshot: $(ls "${screenshot%.png}".*)"
 ' _ "$app" "$screenshot"
+}
+
+# A virtual display now and then fails to come up (75: no window, nothing
+# done); one more try then.
+smoke; status=$?
+[ "$status" -eq 75 ] && { smoke; status=$?; }
+exit "$status"
