@@ -1,6 +1,7 @@
 #include "VantrelView.h"
 
 #include "Layout.h"
+#include "Painting.h"
 #include "plugin/ParameterIds.h"
 
 #include <cmath>
@@ -18,11 +19,7 @@ namespace
 
     const juce::String minusSign = juce::String::fromUTF8 ("\xe2\x88\x92");   // U+2212, as typeset
 
-    // Whole percent, ties to the even neighbour.
-    juce::String percentText (double value)
-    {
-        return juce::String ((long long) std::nearbyint (value)) + "%";
-    }
+    using vantrel::ui::percentText;
 
     // One decimal, halves away from zero, with a typeset minus and no sign at zero.
     juce::String decibelText (float value)

@@ -4,7 +4,6 @@
 #include "VantrelView.h"
 
 #include "Painting.h"
-#include "plugin/ParameterIds.h"
 
 #include <cmath>
 
@@ -31,11 +30,6 @@ namespace
         if (f < 100.0f)
             return juce::String ((int) f) + " Hz";
         return f >= 1000.0f ? juce::String ((int) f / 1000) + "k" : juce::String ((int) f);
-    }
-
-    juce::String roundedPercent (double value)
-    {
-        return juce::String ((long long) std::nearbyint (value)) + "%";
     }
 
     void roundedOutline (juce::Graphics& g, juce::Rectangle<float> r, float thickness)
@@ -297,7 +291,7 @@ void VantrelView::paintAmount (juce::Graphics& g) const
         g.setColour (p.readout);
         g.fillRect (768.0f, 334.0f, 80.0f, 32.0f);
     }
-    text (g, fonts.valueLarge, cx, 358.0f, roundedPercent (state.amount), active ? p.onReadout : p.text, Align::centre);
+    text (g, fonts.valueLarge, cx, 358.0f, valueText (Control::amount), active ? p.onReadout : p.text, Align::centre);
 }
 
 void VantrelView::paintSmallKnob (juce::Graphics& g, Control control, const char* label, float cx) const
@@ -308,8 +302,7 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, Control control, const char
     const bool active = isActive (control);
     const bool isOutput = control == Control::output;
 
-    auto* parameter = processor.getParameterTree().getParameter (isOutput ? vantrel::ids::output
-                                                                 : control == Control::mix ? vantrel::ids::mix : vantrel::ids::restore);
+    const auto* parameter = parameterOf (control);
     const float theta = L::angleOf (parameter->getValue());
     const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : -135.0f;
 
@@ -351,9 +344,9 @@ void VantrelView::paintShape (juce::Graphics& g) const
     g.fillRect (339.25f, 508.0f, 1.5f, 12.0f);
 
     text (g, fonts.label, 106.0f, 512.0f, "Harmonics", p.text, Align::right);
-    text (g, fonts.value, 106.0f, 527.0f, roundedPercent (100.0 - body), p.textMuted, Align::right);
+    text (g, fonts.value, 106.0f, 527.0f, vantrel::ui::percentText (100.0 - body), p.textMuted, Align::right);
     text (g, fonts.label, 574.0f, 512.0f, "Body", p.text, Align::left);
-    text (g, fonts.value, 574.0f, 527.0f, roundedPercent (body), p.textMuted, Align::left);
+    text (g, fonts.value, 574.0f, 527.0f, vantrel::ui::percentText (body), p.textMuted, Align::left);
 
     const float x = 120.0f + 440.0f * s / 100.0f;
     g.setColour (p.selected);

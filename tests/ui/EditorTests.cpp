@@ -1,22 +1,19 @@
 #include "ui/VantrelEditor.h"
 #include "ViewProbe.h"
+#include "tests/plugin/ProcessorFixture.h"
 #include "plugin/ParameterIds.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+using vantrel::test::setParameter;
+
 namespace
 {
     VantrelView& viewOf (VantrelEditor& editor)
     {
         return *dynamic_cast<VantrelView*> (editor.getChildComponent (0));
-    }
-
-    void setParameter (VantrelProcessor& p, const char* id, float plain)
-    {
-        auto* parameter = p.getParameterTree().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
     }
 
     vantrel::Curve pointsAt (std::initializer_list<double> freqs)

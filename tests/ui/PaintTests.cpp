@@ -79,7 +79,7 @@ TEST (Paint, AmountArcAndRingFollowTheValue)
     for (const auto& row : rows)
     {
         SceneFixture f;
-        setPlain (f.processor, vantrel::ids::amount, row.amount);
+        setParameter (f.processor, vantrel::ids::amount, row.amount);
         f.refresh();
         const auto image = f.paint (2.0f);
         const auto name = "Amount " + juce::String (row.amount);
@@ -98,7 +98,7 @@ TEST (Paint, OutputArcGrowsFromZeroDecibelsToEitherSide)
     for (const auto& row : rows)
     {
         SceneFixture f;
-        setPlain (f.processor, vantrel::ids::output, row.db);
+        setParameter (f.processor, vantrel::ids::output, row.db);
         const auto image = f.paint (2.0f);
         const auto name = "Output " + juce::String (row.db) + " dB";
         expectColours (image, 2.0f, name.toRawUTF8(), {
@@ -111,7 +111,7 @@ TEST (Paint, OutputArcGrowsFromZeroDecibelsToEitherSide)
 TEST (Paint, BypassFillsItsButtonAndMutesTheAmountRing)
 {
     SceneFixture f;
-    setPlain (f.processor, vantrel::ids::bypass, 1.0f);
+    setParameter (f.processor, vantrel::ids::bypass, 1.0f);
     f.refresh();
     expectColours (f.paint (2.0f), 2.0f, "bypassed", {
         { "Bypass filled", { 910, 28 }, ink },
@@ -125,7 +125,7 @@ TEST (Paint, TheStateLineShowsInLiveAndNotInHqWithoutANote)
     SceneFixture f;
     EXPECT_FALSE (anyNear (f.paint(), stateLine, juce::Colour (ink))) << "HQ";
 
-    setPlain (f.processor, vantrel::ids::quality, 0.0f);
+    setParameter (f.processor, vantrel::ids::quality, 0.0f);
     f.refresh();
     EXPECT_TRUE (anyNear (f.paint(), stateLine, juce::Colour (ink))) << "Live";
 }

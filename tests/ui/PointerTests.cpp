@@ -101,7 +101,7 @@ TEST (Pointer, KnobDragsCoverTheRangeIn240ScreenPixelsAtEveryScale)
     for (const auto& row : rows)
     {
         Driver d (row.scale);
-        setPlain (d.processor, vantrel::ids::amount, row.from);
+        setParameter (d.processor, vantrel::ids::amount, row.from);
         d.press (amountRing, row.shift);
         const float viewUnits = row.screenPixels / row.scale;
         for (int step = 1; step <= 8; ++step)
@@ -116,7 +116,7 @@ TEST (Pointer, KnobDragsCoverTheRangeIn240ScreenPixelsAtEveryScale)
 TEST (Pointer, OvershootBuildsNoDebtAndTinyMovesAccumulate)
 {
     Driver d;
-    setPlain (d.processor, vantrel::ids::amount, 30);
+    setParameter (d.processor, vantrel::ids::amount, 30);
     d.press (amountRing);
     d.dragTo ({ amountRing.x, amountRing.y + 300 });
     EXPECT_EQ (d.plain (vantrel::ids::amount), 0.0f);
@@ -177,7 +177,7 @@ TEST (Pointer, WheelStepsLandOnTheirGrid)
     for (const auto& row : rows)
     {
         Driver d;
-        setPlain (d.processor, row.id, row.from);
+        setParameter (d.processor, row.id, row.from);
         d.click (neutral);   // a click arms the wheel
         d.wheel (row.at, row.delta);
         EXPECT_NEAR (d.plain (row.id), row.to, 1e-4f) << row.id << " from " << row.from;
@@ -185,7 +185,7 @@ TEST (Pointer, WheelStepsLandOnTheirGrid)
     }
 
     Driver d;
-    setPlain (d.processor, vantrel::ids::mix, 100.0f);
+    setParameter (d.processor, vantrel::ids::mix, 100.0f);
     d.click (neutral);
     const auto sent = d.host.values.size();
     d.wheel (mix, 1.0f);
@@ -196,7 +196,7 @@ TEST (Pointer, SmoothScrollingAccumulatesUntilATargetChange)
 {
     const juce::Point<float> mix { 808, 428 };
     Driver d;
-    setPlain (d.processor, vantrel::ids::mix, 50.0f);
+    setParameter (d.processor, vantrel::ids::mix, 50.0f);
     d.click (neutral);
     d.view->mouseMove (d.event (mix, {}));
     d.wheel (mix, 0.1f, true);
@@ -224,7 +224,7 @@ TEST (Pointer, TheWheelBelongsToTheHostUntilAClickAndTheRightButtonDoesNothing)
     Driver d;
     d.editor->removeChildComponent (d.view);
     parent.addAndMakeVisible (d.view);
-    setPlain (d.processor, vantrel::ids::mix, 50.0f);
+    setParameter (d.processor, vantrel::ids::mix, 50.0f);
 
     d.wheel ({ 808, 428 }, 1.0f);
     EXPECT_EQ (d.plain (vantrel::ids::mix), 50.0f);

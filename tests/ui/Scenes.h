@@ -4,6 +4,7 @@
 // probes read them and the review screenshots are written from them.
 
 #include "ViewProbe.h"
+#include "tests/plugin/ProcessorFixture.h"
 #include "plugin/ParameterIds.h"
 #include "tests/common/Signals.h"
 
@@ -11,12 +12,6 @@
 
 namespace vantrel::test
 {
-
-inline void setPlain (VantrelProcessor& p, const char* id, float plain)
-{
-    auto* parameter = p.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
 
 /** A processor that has run a second of a sawtooth with noise, so its
     analyser holds audible spectra, and a view on it. */
@@ -81,12 +76,12 @@ inline std::vector<Scene> reviewScenes()
         { "dark", 1.0f, [] (SceneFixture& f) { f.processor.darkTheme = true; } },
         { "live-three-points-selected", 1.0f, [] (SceneFixture& f)
           {
-              setPlain (f.processor, vantrel::ids::quality, 0.0f);
+              setParameter (f.processor, vantrel::ids::quality, 0.0f);
               f.processor.setCurve (threePoints());
               f.probe.selected() = 1;
           } },
-        { "delta", 1.0f, [] (SceneFixture& f) { setPlain (f.processor, vantrel::ids::delta, 1.0f); } },
-        { "bypass", 1.0f, [] (SceneFixture& f) { setPlain (f.processor, vantrel::ids::bypass, 1.0f); } },
+        { "delta", 1.0f, [] (SceneFixture& f) { setParameter (f.processor, vantrel::ids::delta, 1.0f); } },
+        { "bypass", 1.0f, [] (SceneFixture& f) { setParameter (f.processor, vantrel::ids::bypass, 1.0f); } },
         { "tooltip", 1.0f, [] (SceneFixture& f)
           {
               f.probe.hover() = f.probe.tip() = { VantrelView::Control::shape, 0 };
