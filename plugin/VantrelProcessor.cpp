@@ -151,6 +151,16 @@ namespace
         return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
     }
 
+    // A state of ours: readable XML whose root is the parameter tree's type
+    // (in any letter case, as older hosts may have stored it).
+    std::unique_ptr<juce::XmlElement> readSavedState (const void* data, int sizeInBytes)
+    {
+        auto xml = readStateXml (data, sizeInBytes);
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag.toString()))
+            return nullptr;
+        return xml;
+    }
+
     // Widens host samples into the 64-bit work buffer and narrows them back.
     template <typename From, typename To>
     void convert (const From* from, To* to, int numSamples) noexcept
@@ -269,14 +279,13 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 bool VantrelProcessor::isSavedState (const void* data, int sizeInBytes)
 {
-    const auto xml = readStateXml (data, sizeInBytes);
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase (stateTag.toString());
+    return readSavedState (data, sizeInBytes) != nullptr;
 }
 
 void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = readStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    const auto xml = readSavedState (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
     setCurve (curveFromXml (xml->getChildByName (curveTag)));
