@@ -292,7 +292,9 @@ Parameters:
 Rendering:
   --automate T,NAME,VALUE change a parameter at T seconds (NAME: amount, shape,
                           restore, mix, output-db, auto-gain, delta, character,
-                          quality, bypass); repeatable
+                          quality, bypass); repeatable. Across a quality
+                          switch each stretch is compensated by its own
+                          latency, so the output stays in time
   --state FILE            load a saved plug-in state before the options apply
   --save-state FILE       write the plug-in state after the options apply
   --block N               host block size (default 512)

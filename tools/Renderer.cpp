@@ -1,6 +1,6 @@
 #include "Renderer.h"
 
-#include "dsp/KWeighting.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/VantrelProcessor.h"
 
 #include <algorithm>
@@ -21,7 +21,145 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (change.value));
     }
 
+    bool isHq (VantrelProcessor& processor)
+    {
+        return processor.getParameterTree().getRawParameterValue (ids::quality)->load() > 0.5f;
+    }
+
     double toDb (double power) { return power > 0.0 ? 10.0 * std::log10 (power) : silenceDb; }
+
+    /** One render, stretch by stretch. A stretch runs in one quality from
+        its start to the next quality switch (or the input's end), and is fed
+        on by its latency's worth of the input that follows, so that all of
+        it comes out; the next stretch starts again at the switch. A host's
+        engine drops what is in flight at a switch; offline nothing need be
+        lost. Output from before a stretch's start (its latency's worth of
+        silence) is dropped. */
+    class StretchRender
+    {
+    public:
+        StretchRender (VantrelProcessor& processorToRun, AudioSource& source, const RenderOptions& renderOptions, const AudioSink& sink,
+                       const std::function<void (double)>& onProgress, const std::function<void (double)>& onBlock)
+            : processor (processorToRun), input (source), options (renderOptions), output (sink), progress (onProgress), afterBlock (onBlock),
+              sampleRate (source.getSampleRate()), block (source.getNumChannels(), renderOptions.blockSize)
+        {
+            events = options.automation;
+            std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+            next = events.begin();
+        }
+
+        std::vector<LatencyStretch> run()
+        {
+            // What is due at the very start is part of the setup, so the
+            // processor is prepared in the quality it starts in.
+            applyDue (0);
+            processor.prepareToPlay (sampleRate, options.blockSize);
+
+            std::vector<LatencyStretch> stretches;
+            for (long long start = 0;;)
+            {
+                const bool hq = isHq (processor);
+                stretches.push_back ({ start, Engine::latencyFor (sampleRate, hq) });
+                const long long end = renderStretch (start, hq, options.raw ? 0 : stretches.back().samples);
+                if (end >= input.getLength())
+                    return stretches;
+                applyDue (end);   // the switch, and whatever else falls on it
+                start = end;
+            }
+        }
+
+    private:
+        /** The end of the stretch: the first block boundary where the
+            quality changes, or the input's length. */
+        long long renderStretch (long long start, bool hq, int latency)
+        {
+            long long end = -1;
+            int toDrop = latency;
+            for (long long position = start; end < 0 || position < end + latency;)
+            {
+                if (end < 0)
+                {
+                    if (position >= input.getLength())
+                    {
+                        end = input.getLength();
+                        continue;
+                    }
+                    if (qualityAfter (position, hq) != hq)
+                    {
+                        end = position;
+                        continue;
+                    }
+                    applyDue (position);
+                }
+
+                const long long limit = (end < 0 ? input.getLength() : end) + latency;
+                const int n = (int) std::min<long long> (options.blockSize, limit - position);
+                processBlock (position, n);
+
+                const int dropped = std::min (toDrop, n);
+                toDrop -= dropped;
+                if (n > dropped)
+                    hand (dropped, n - dropped);
+                position += n;
+            }
+            return end;
+        }
+
+        void processBlock (long long position, int n)
+        {
+            input.read (block, position, n);
+            juce::AudioBuffer<double> view (block.getArrayOfWritePointers(), block.getNumChannels(), 0, n);
+            processor.processBlock (view, midi);
+            processed += n;
+            if (afterBlock)
+                afterBlock ((double) processed / sampleRate);
+        }
+
+        void hand (int offset, int n)
+        {
+            const juce::AudioBuffer<double> view (block.getArrayOfWritePointers(), block.getNumChannels(), offset, n);
+            output (view, n);
+            written += n;
+            if (progress)
+                progress ((double) written / (double) input.getLength());
+        }
+
+        auto dueAt (long long position) const
+        {
+            auto due = next;
+            while (due != events.end() && due->seconds * sampleRate <= (double) position)
+                ++due;
+            return due;
+        }
+
+        bool qualityAfter (long long position, bool hq) const
+        {
+            for (auto event = next; event != dueAt (position); ++event)
+                if (event->change.id == ids::quality)
+                    hq = event->change.value > 0.5f;
+            return hq;
+        }
+
+        void applyDue (long long position)
+        {
+            for (const auto due = dueAt (position); next != due; ++next)
+                apply (processor, next->change);
+        }
+
+        VantrelProcessor& processor;
+        AudioSource& input;
+        const RenderOptions& options;
+        const AudioSink& output;
+        const std::function<void (double)>& progress;
+        const std::function<void (double)>& afterBlock;
+        const double sampleRate;
+
+        juce::AudioBuffer<double> block;
+        juce::MidiBuffer midi;
+        std::vector<Automation> events;
+        std::vector<Automation>::const_iterator next;
+        long long processed = 0, written = 0;
+    };
 }
 
 void configure (VantrelProcessor& processor, const RenderOptions& options, int numChannels,
@@ -48,63 +186,51 @@ void configure (VantrelProcessor& processor, const RenderOptions& options, int n
     }
 }
 
-juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::AudioBuffer<double>& input,
-                                  double sampleRate, const RenderOptions& options,
-                                  const std::function<void (double)>& progress,
-                                  const std::function<void (double)>& afterBlock)
+void BufferSource::read (juce::AudioBuffer<double>& destination, long long start, int numSamples)
 {
-    const int numChannels = input.getNumChannels();
-    const int length = input.getNumSamples();
-    const int block = options.blockSize;
-
-    processor.prepareToPlay (sampleRate, block);
-    const int latency = options.raw ? 0 : processor.getLatencySamples();
-
-    // The input, then silence long enough for the latency to play out.
-    juce::AudioBuffer<double> work (numChannels, length + latency);
-    work.clear();
-    for (int c = 0; c < numChannels; ++c)
-        work.copyFrom (c, 0, input, c, 0, length);
-
-    auto events = options.automation;
-    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
-    auto next = events.begin();
-
-    juce::MidiBuffer midi;
-    const int total = work.getNumSamples();
-
-    for (int start = 0; start < total; start += block)
+    const int available = (int) std::clamp<long long> (audio.getNumSamples() - start, 0, numSamples);
+    for (int c = 0; c < destination.getNumChannels(); ++c)
     {
-        for (; next != events.end() && next->seconds * sampleRate <= start; ++next)
-            apply (processor, next->change);
-
-        const int n = std::min (block, total - start);
-        juce::AudioBuffer<double> view (work.getArrayOfWritePointers(), numChannels, start, n);
-        processor.processBlock (view, midi);
-
-        if (progress)
-            progress ((double) (start + n) / total);
-        if (afterBlock)
-            afterBlock ((start + n) / sampleRate);
+        if (available > 0)
+            destination.copyFrom (c, 0, audio, c, (int) start, available);
+        destination.clear (c, available, numSamples - available);
     }
-
-    juce::AudioBuffer<double> output (numChannels, length);
-    for (int c = 0; c < numChannels; ++c)
-        output.copyFrom (c, 0, work, c, latency, length);
-    return output;
 }
 
-Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate)
+std::vector<LatencyStretch> render (VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
+                                    const AudioSink& output,
+                                    const std::function<void (double)>& progress,
+                                    const std::function<void (double)>& afterBlock)
 {
-    KWeighting weighting;
-    weighting.prepare (sampleRate, audio.getNumChannels());
+    return StretchRender (processor, input, options, output, progress, afterBlock).run();
+}
 
-    double weighted = 0.0, energy = 0.0, peak = 0.0;
-    long long nonFinite = 0;
+juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::AudioBuffer<double>& input,
+                                  double sampleRate, const RenderOptions& options)
+{
+    BufferSource source (input, sampleRate);
+    juce::AudioBuffer<double> result (input.getNumChannels(), input.getNumSamples());
+    int position = 0;
+    render (processor, source, options, [&] (const juce::AudioBuffer<double>& audio, int n)
+    {
+        for (int c = 0; c < result.getNumChannels(); ++c)
+            result.copyFrom (c, position, audio, c, 0, n);
+        position += n;
+    });
+    return result;
+}
+
+Meter::Meter (double sampleRate, int numChannels)
+{
+    weighting.prepare (sampleRate, numChannels);
+}
+
+void Meter::add (const juce::AudioBuffer<double>& audio, int numSamples) noexcept
+{
     for (int c = 0; c < audio.getNumChannels(); ++c)
     {
         const double* x = audio.getReadPointer (c);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int i = 0; i < numSamples; ++i)
         {
             if (! std::isfinite (x[i]))
             {
@@ -117,9 +243,20 @@ Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate)
             peak = std::max (peak, std::abs (x[i]));
         }
     }
+    length += numSamples;
+}
 
-    const double samples = std::max (1, audio.getNumSamples());
+Measurement Meter::result() const noexcept
+{
+    const double samples = (double) std::max (1LL, length);
     return { loudnessOffsetDb + toDb (weighted / samples), 20.0 * std::log10 (std::max (peak, 1e-10)), energy, nonFinite };
+}
+
+Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate)
+{
+    Meter meter (sampleRate, audio.getNumChannels());
+    meter.add (audio, audio.getNumSamples());
+    return meter.result();
 }
 
 } // namespace vantrel::render

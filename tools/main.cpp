@@ -2,6 +2,7 @@
 // host blocks exactly as a host drives it.
 
 #include "DemoMaterial.h"
+#include "InputFile.h"
 #include "OutputFiles.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
@@ -12,9 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <iostream>
+#include <span>
 #include <unistd.h>
 
 using namespace vantrel::render;
@@ -31,67 +30,6 @@ namespace
     };
 
     [[noreturn]] void fail (const std::string& message) { throw Failure { message }; }
-
-    struct Source
-    {
-        juce::AudioBuffer<double> audio;
-        double sampleRate;
-    };
-
-    // Why a file no reader takes is refused: a WAV of a sample format the
-    // framework cannot read is still a WAV file.
-    std::string unreadableReason (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-        char head[12] {};
-        if (in.openedOk() && in.read (head, sizeof (head)) == (int) sizeof (head)
-            && std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0)
-            return "a WAV file in a sample format that cannot be read (use 16-, 24- or 32-bit PCM, or 32-bit float)";
-        return "not a WAV, AIFF or FLAC file";
-    }
-
-    Source readInput (const std::string& path)
-    {
-        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-        std::error_code error;
-        const auto status = std::filesystem::status (file.getFullPathName().toStdString(), error);
-        if (! std::filesystem::exists (status))
-            fail ("cannot read '" + path + "': no such file");
-        if (std::filesystem::is_directory (status))
-            fail ("cannot read '" + path + "': it is a folder");
-        if (! std::filesystem::is_regular_file (status))
-            fail ("cannot read '" + path + "': not a regular file (a pipe or a device); save the audio to a file first");
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            fail ("cannot read '" + path + "': " + unreadableReason (file));
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            fail ("cannot read '" + path + "': " + std::to_string (reader->numChannels) + " channels; only mono and stereo are supported");
-        if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
-            fail ("cannot read '" + path + "': too long");
-
-        // A file cut short still promises its full length in its header;
-        // its samples cannot all be there if it is smaller than they are.
-        const auto promisedBytes = reader->lengthInSamples * reader->numChannels * (reader->bitsPerSample / 8);
-        if (file.getSize() < promisedBytes)
-        {
-            char message[160];
-            std::snprintf (message, sizeof (message), "the file is cut short (its header promises %.2f s, it holds less than %.2f s)",
-                           (double) reader->lengthInSamples / reader->sampleRate,
-                           (double) file.getSize() / (double) (reader->numChannels * (reader->bitsPerSample / 8)) / reader->sampleRate);
-            fail ("cannot read '" + path + "': " + message);
-        }
-
-        const int channels = (int) reader->numChannels, length = (int) reader->lengthInSamples;
-        juce::AudioBuffer<float> samples (channels, length);
-        reader->read (&samples, 0, length, 0, true, channels > 1);
-
-        juce::AudioBuffer<double> audio (channels, length);
-        audio.makeCopyOf (samples);
-        return { std::move (audio), reader->sampleRate };
-    }
 
     juce::MemoryBlock readState (const std::string& path)
     {
@@ -153,23 +91,86 @@ namespace
         return {};
     }
 
-    void writeAudio (const OutputFile& file, const juce::AudioBuffer<double>& audio, double sampleRate, const AudioFormatChoice& choice)
+    std::function<void (double)> progressBar (double seconds)
     {
-        juce::AudioBuffer<float> samples;
-        samples.makeCopyOf (audio);
+        if (seconds < progressAfterSeconds || ! isatty (STDERR_FILENO))
+            return {};
+
+        return [shown = -1] (double done) mutable
+        {
+            constexpr int width = 40;
+            const int filled = (int) (done * width);
+            if (filled == shown)
+                return;
+            shown = filled;
+            std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
+                          std::string ((size_t) (width - filled), ' ').c_str(), (int) (done * 100));
+            if (filled == width)
+                std::fprintf (stderr, "\n");
+        };
+    }
+
+    /** Integer formats cannot hold samples beyond full scale: how many
+        were cut, and the largest of them. */
+    struct Clipping
+    {
+        long long samples = 0;
+        double peak = 0.0;
+
+        void count (const juce::AudioBuffer<double>& audio, int numSamples) noexcept
+        {
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                for (const double x : std::span (audio.getReadPointer (c), (size_t) numSamples))
+                    if (std::abs (x) > 1.0)
+                    {
+                        ++samples;
+                        peak = std::max (peak, std::abs (x));
+                    }
+        }
+    };
+
+    struct Rendered
+    {
+        Meter output;
+        Clipping clipping;
+        std::vector<LatencyStretch> latencies;
+    };
+
+    /** Renders straight into the audio file, so that no more than a block
+        of the audio is ever held, however long the input. */
+    Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
+                           const AudioFormatChoice& choice, const std::function<void (double)>& afterBlock)
+    {
+        Rendered rendered { Meter (input.getSampleRate(), input.getNumChannels()), {}, {} };
+        juce::AudioBuffer<float> samples (input.getNumChannels(), options.blockSize);
 
         writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
         {
             auto* written = stream.get();
             std::unique_ptr<juce::AudioFormatWriter> writer (
-                choice.format->createWriterFor (written, sampleRate, (unsigned int) audio.getNumChannels(), choice.bits, {}, 0));
+                choice.format->createWriterFor (written, input.getSampleRate(), (unsigned int) input.getNumChannels(), choice.bits, {}, 0));
             if (writer == nullptr)
                 return juce::Result::fail ("the " + choice.format->getFormatName() + " writer refused the format");
             stream.release();   // the writer owns it now
-            writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+
+            bool allWritten = true;
+            rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
+            {
+                rendered.output.add (audio, n);
+                if (! choice.floatingPoint)
+                    rendered.clipping.count (audio, n);
+                for (int c = 0; c < audio.getNumChannels(); ++c)
+                    for (int i = 0; i < n; ++i)
+                        samples.setSample (c, i, (float) audio.getSample (c, i));
+                allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
+            }, progressBar ((double) input.getLength() / input.getSampleRate()), afterBlock);
+
             writer->flush();
-            return written->getStatus();
+            if (const auto status = written->getStatus(); status.failed() || allWritten)
+                return status;
+            return juce::Result::fail ("the audio could not all be written");
         });
+        return rendered;
     }
 
     /** Lets the display analyser follow the render as the editor's timer
@@ -221,27 +222,14 @@ namespace
         });
     }
 
-    /** Integer formats cannot hold samples beyond full scale: say how many
-        were cut and by how much to lower the output to keep them. */
-    void warnOfClipping (const juce::AudioBuffer<double>& audio, const AudioFormatChoice& choice)
+    /** Says how many samples were clipped, and by how much to lower the
+        output to keep them. */
+    void warnOfClipping (const Clipping& clipping, const AudioFormatChoice& choice)
     {
-        if (choice.floatingPoint)
-            return;
-        const int bits = choice.bits;
-
-        long long clipped = 0;
-        double peak = 0.0;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (const double x = std::abs (audio.getSample (c, i)); x > 1.0)
-                {
-                    ++clipped;
-                    peak = std::max (peak, x);
-                }
-        if (clipped > 0)
+        if (clipping.samples > 0)
             std::fprintf (stderr, "vantrel-render: warning: %lld samples were above full scale and are clipped in the %d-bit file;"
                                   " lower --output-db by %.1f dB to keep them\n",
-                          clipped, bits, std::ceil (200.0 * std::log10 (peak)) / 10.0);
+                          clipping.samples, choice.bits, std::ceil (200.0 * std::log10 (clipping.peak)) / 10.0);
     }
 
     /** Every file the render will write, checked before any work: each can
@@ -277,48 +265,79 @@ namespace
         return outputs;
     }
 
-    std::function<void (double)> progressBar (double seconds)
+    /** "4096 samples (85.3 ms)", or with a quality switch, each latency
+        and where it starts. */
+    std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate)
     {
-        if (seconds < progressAfterSeconds || ! isatty (STDERR_FILENO))
-            return {};
-
-        return [shown = -1] (double done) mutable
+        std::string text;
+        char part[96];
+        for (const auto& stretch : latencies)
         {
-            constexpr int width = 40;
-            const int filled = (int) (done * width);
-            if (filled == shown)
-                return;
-            shown = filled;
-            std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
-                          std::string ((size_t) (width - filled), ' ').c_str(), (int) (done * 100));
-            if (filled == width)
-                std::fprintf (stderr, "\n");
-        };
+            if (stretch.start == 0)
+                std::snprintf (part, sizeof (part), "%d samples (%.1f ms)", stretch.samples, stretch.samples * 1000.0 / sampleRate);
+            else
+                std::snprintf (part, sizeof (part), ", %d from %.3f s", stretch.samples, (double) stretch.start / sampleRate);
+            text += part;
+        }
+        return text;
     }
 
-    void printSummary (const Source& source, const juce::AudioBuffer<double>& output, int latency, bool raw, const std::string& path)
+    struct Summary
     {
-        const double seconds = source.audio.getNumSamples() / source.sampleRate;
+        Measurement in, out;
+        long long length;
+        double sampleRate;
+        int numChannels;
+        std::vector<LatencyStretch> latencies;
+    };
+
+    void printSummary (const Summary& summary, bool raw, const std::string& path)
+    {
         std::printf ("wrote %s\n", path.c_str());
-        if (source.audio.getNumSamples() < 2)
+        if (summary.length < 2)
         {
-            std::printf ("  %d sample%s: too short to measure\n", source.audio.getNumSamples(), source.audio.getNumSamples() == 1 ? "" : "s");
+            std::printf ("  %lld sample%s: too short to measure\n", summary.length, summary.length == 1 ? "" : "s");
             return;
         }
 
-        const auto in = measure (source.audio, source.sampleRate);
-        const auto out = measure (output, source.sampleRate);
+        const auto& in = summary.in;
+        const auto& out = summary.out;
         const double changeDb = in.energy > 0.0 && out.energy > 0.0 ? 10.0 * std::log10 (out.energy / in.energy) : 0.0;
+        const bool anyLatency = std::any_of (summary.latencies.begin(), summary.latencies.end(), [] (const auto& s) { return s.samples > 0; });
+        const char* compensation = ! anyLatency ? "" : raw ? " in the file" : summary.latencies.size() > 1 ? ", each stretch compensated" : ", compensated";
 
-        std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %d samples (%.1f ms)%s\n", seconds, source.sampleRate,
-                     output.getNumChannels(), output.getNumChannels() == 1 ? "" : "s", latency, latency * 1000.0 / source.sampleRate,
-                     latency == 0 ? "" : raw ? " in the file" : ", compensated");
+        std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %s%s\n", (double) summary.length / summary.sampleRate, summary.sampleRate,
+                     summary.numChannels, summary.numChannels == 1 ? "" : "s", latencyText (summary.latencies, summary.sampleRate).c_str(),
+                     compensation);
         std::printf ("  loudness %.1f LUFS in, %.1f LUFS out (K-weighted, ungated)\n", in.loudnessLufs, out.loudnessLufs);
         std::printf ("  peak %.1f dBFS in, %.1f dBFS out; energy %+.1f dB\n", in.peakDb, out.peakDb, changeDb);
         for (const auto& [measured, side] : { std::pair { &in, "input" }, std::pair { &out, "output" } })
             if (measured->nonFinite > 0)
                 std::printf ("  %lld samples of the %s were not numbers (NaN or infinite); the figures leave them out\n",
                              measured->nonFinite, side);
+    }
+
+    /** The input file, or the demo material in memory. */
+    struct Input
+    {
+        juce::AudioBuffer<double> demo;
+        std::unique_ptr<AudioSource> source;
+    };
+
+    Input openInput (const RenderOptions& options)
+    {
+        Input input;
+        if (options.demo)
+        {
+            input.demo = demoMaterial (demoRate);
+            input.source = std::make_unique<BufferSource> (input.demo, demoRate);
+            return input;
+        }
+        auto opened = InputFile::open (options.input);
+        if (opened.file == nullptr)
+            fail ("cannot read '" + options.input + "': " + opened.problem);
+        input.source = std::move (opened.file);
+        return input;
     }
 
     int run (const RenderOptions& options)
@@ -335,31 +354,30 @@ namespace
         }
 
         const auto outputs = checkOutputs (options);
-        const auto source = options.demo ? Source { demoMaterial (demoRate), demoRate } : readInput (options.input);
+        const auto input = openInput (options);
         const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
+        MeteredSource source (*input.source);
 
-        const double duration = source.audio.getNumSamples() / source.sampleRate;
+        const double duration = (double) source.getLength() / source.getSampleRate();
         for (const auto& event : options.automation)
             if (event.seconds >= duration)
                 std::fprintf (stderr, "vantrel-render: warning: --automate at %g s is after the input's end (%.2f s); it has no effect\n",
                               event.seconds, duration);
 
         VantrelProcessor processor;
-        configure (processor, options, source.audio.getNumChannels(), options.stateFile.empty() ? nullptr : &state);
+        configure (processor, options, source.getNumChannels(), options.stateFile.empty() ? nullptr : &state);
         if (! options.saveStateFile.empty())
             writeState (outputs.state, processor);
 
-        const auto output = render (processor, source.audio, source.sampleRate, options,
-                                    progressBar (source.audio.getNumSamples() / source.sampleRate),
-                                    options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
-        const int latency = vantrel::Engine::latencyFor (source.sampleRate, processor.getEngine().settings.hq);
-
         const auto format = audioFormatFor (options.output, options.bits);
-        warnOfClipping (output, format);
-        writeAudio (outputs.audio, output, source.sampleRate, format);
+        const auto rendered = renderToFile (outputs.audio, processor, source, options, format,
+                                            options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
+        warnOfClipping (rendered.clipping, format);
         if (! options.snapshotFile.empty())
             writeSnapshot (outputs.snapshot, processor, options);
-        printSummary (source, output, latency, options.raw, options.output);
+        printSummary ({ source.result(), rendered.output.result(), source.getLength(), source.getSampleRate(), source.getNumChannels(),
+                        rendered.latencies },
+                      options.raw, options.output);
         if (! options.snapshotFile.empty())
             std::printf ("wrote %s\n", options.snapshotFile.c_str());
         return 0;

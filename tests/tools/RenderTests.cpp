@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantrel::test;
@@ -484,4 +488,103 @@ TEST_F (RenderTest, TheOutputsNameChoosesItsFormat)
         EXPECT_EQ ((int) reader->bitsPerSample, row.bits) << row.name;
         EXPECT_EQ (reader->lengthInSamples, 4800) << row.name;
     }
+}
+
+TEST_F (RenderTest, EachStretchBetweenQualitySwitchesIsCompensatedByItsOwnLatency)
+{
+    // Bypassed, a compensated render gives back the input exactly, so any
+    // misalignment on either side of a switch shows at once. Into Live, the
+    // output fades in over 5 ms (240 samples) at the switch; into HQ, that
+    // fade lies in the latency the render drops.
+    const double rate = 48000;
+    const auto input = sineFile (220, rate, 48000);
+    writeWav ("in.wav", input, rate);
+    constexpr int fade = 240;
+
+    struct Row { std::string options; std::vector<int> fadesAt; std::string latency; };
+    const Row rows[] {
+        { "--quality hq --automate 0.5,quality,live", { 24064 }, "latency 4096 samples (85.3 ms), 0 from 0.501 s, each stretch compensated" },
+        { "--quality live --block 300 --automate 0.5,quality,hq", {}, "latency 0 samples (0.0 ms), 4096 from 0.500 s, each stretch compensated" },
+        { "--block 256 --automate 0.3,quality,live --automate 0.6,quality,hq --automate 0.6,amount,50", { 14592 },
+          "latency 4096 samples (85.3 ms), 0 from 0.304 s, 4096 from 0.603 s, each stretch compensated" },
+    };
+    for (const auto& row : rows)
+    {
+        const auto result = render ("--bypass on " + row.options + " " + path ("in.wav") + " " + path ("out.wav"));
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_NE (result.output.find (row.latency), std::string::npos) << row.options << "\n" << result.output;
+
+        const auto output = readWav ("out.wav");
+        ASSERT_EQ (output.getNumSamples(), input.getNumSamples()) << row.options;
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const bool fading = std::any_of (row.fadesAt.begin(), row.fadesAt.end(), [i] (int at) { return i >= at && i < at + fade; });
+            if (fading)
+                ASSERT_LE (std::abs (output.getSample (0, i)), std::abs (input.getSample (0, i)) + 1e-6f) << row.options << ", sample " << i;
+            else
+                ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << row.options << ", sample " << i;
+        }
+    }
+}
+
+namespace
+{
+    /** Runs the renderer and returns its peak resident size in kilobytes. */
+    long peakKilobytes (const std::vector<std::string>& arguments)
+    {
+        std::vector<char*> argv { const_cast<char*> (VANTREL_RENDER) };
+        for (const auto& argument : arguments)
+            argv.push_back (const_cast<char*> (argument.c_str()));
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        const int spawned = posix_spawn (&child, VANTREL_RENDER, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (spawned != 0)
+            return -1;
+
+        int status = 0;
+        rusage usage {};
+        if (wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+            return -1;
+        return usage.ru_maxrss;
+    }
+}
+
+TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
+{
+    // Written a second at a time, so the test itself stays small too.
+    auto writeNoise = [this] (const char* name, int seconds)
+    {
+        constexpr int rate = 48000;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (folder.getChildFile (name).createOutputStream().release(), rate, 2, 16, {}, 0));
+        juce::AudioBuffer<float> second (2, rate);
+        juce::Random random (seed());
+        for (int s = 0; s < seconds; ++s)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < rate; ++i)
+                    second.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+            writer->writeFromAudioSampleBuffer (second, 0, rate);
+        }
+    };
+    writeNoise ("short.wav", 10);
+    writeNoise ("long.wav", 180);
+
+    const long shortRun = peakKilobytes ({ path ("short.wav"), path ("out.wav") });
+    const long longRun = peakKilobytes ({ path ("long.wav"), path ("out.wav") });
+    ASSERT_GT (shortRun, 0);
+    ASSERT_GT (longRun, 0);
+    EXPECT_EQ (readWav ("out.wav").getNumSamples(), 180 * 48000);
+
+    // Held whole, three minutes of stereo took about 400 MB.
+    constexpr long mostKilobytes = 100 * 1024, mostGrowthKilobytes = 8 * 1024;
+    EXPECT_LT (longRun, mostKilobytes);
+    EXPECT_LT (longRun - shortRun, mostGrowthKilobytes) << "10 s took " << shortRun << " kB, 180 s " << longRun << " kB";
 }
