@@ -54,6 +54,10 @@ std::string checkWritable (const std::string& path, OutputFile& file)
             return why (path, "it is a pipe");
         if (! fs::is_regular_file (status))
             return why (path, "it is a device or other special file");
+        // Replacing it would work through the folder's permission; a file
+        // its owner made read-only is left alone, as other tools leave it.
+        if (::access (file.target.c_str(), W_OK) != 0)
+            return why (path, std::strerror (errno));
     }
 
     const auto folder = file.target.parent_path();

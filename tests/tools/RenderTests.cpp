@@ -529,8 +529,8 @@ TEST_F (RenderTest, EachStretchBetweenQualitySwitchesIsCompensatedByItsOwnLatenc
 
 namespace
 {
-    /** Runs the renderer and returns its peak resident size in kilobytes. */
-    long peakKilobytes (const std::vector<std::string>& arguments)
+    /** Starts the renderer as a child process with its output to /dev/null; 0 if it could not start. */
+    pid_t startRenderer (const std::vector<std::string>& arguments)
     {
         std::vector<char*> argv { const_cast<char*> (VANTREL_RENDER) };
         for (const auto& argument : arguments)
@@ -544,12 +544,16 @@ namespace
         pid_t child = 0;
         const int spawned = posix_spawn (&child, VANTREL_RENDER, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
-        if (spawned != 0)
-            return -1;
+        return spawned == 0 ? child : 0;
+    }
 
+    /** Runs the renderer and returns its peak resident size in kilobytes. */
+    long peakKilobytes (const std::vector<std::string>& arguments)
+    {
+        const pid_t child = startRenderer (arguments);
         int status = 0;
         rusage usage {};
-        if (wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
+        if (child == 0 || wait4 (child, &status, 0, &usage) != child || ! WIFEXITED (status) || WEXITSTATUS (status) != 0)
             return -1;
         return usage.ru_maxrss;
     }
@@ -587,4 +591,99 @@ TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
     constexpr long mostKilobytes = 100 * 1024, mostGrowthKilobytes = 8 * 1024;
     EXPECT_LT (longRun, mostKilobytes);
     EXPECT_LT (longRun - shortRun, mostGrowthKilobytes) << "10 s took " << shortRun << " kB, 180 s " << longRun << " kB";
+}
+
+TEST_F (RenderTest, ReadOnlyPlacesAreReportedBeforeAnyWork)
+{
+    writeWav ("in.wav", sineFile (440, 48000, 4800), 48000);
+    folder.getChildFile ("locked").createDirectory();
+    writeWav ("kept.wav", sineFile (440, 48000, 100), 48000);
+    ASSERT_EQ (chmod (path ("locked").c_str(), 0555), 0);
+    ASSERT_EQ (chmod (path ("kept.wav").c_str(), 0444), 0);
+
+    // Permissions bind everyone but the superuser: as root, run as nobody
+    // (who may not write into a folder of root's either).
+    const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    if (geteuid() == 0)
+        ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+    for (const char* output : { "locked/out.wav", "kept.wav" })
+    {
+        const auto command = as + VANTREL_RENDER + " " + path ("in.wav") + " " + path (output) + " 2>&1";
+        std::string said;
+        FILE* pipe = popen (command.c_str(), "r");
+        ASSERT_NE (pipe, nullptr);
+        char chunk[512];
+        while (fgets (chunk, sizeof (chunk), pipe) != nullptr)
+            said += chunk;
+        const int status = pclose (pipe);
+        EXPECT_EQ (WEXITSTATUS (status), 1) << output << ": " << said;
+        EXPECT_NE (said.find ("Permission denied"), std::string::npos) << output << ": " << said;
+    }
+    EXPECT_FALSE (folder.getChildFile ("locked/out.wav").exists());
+    EXPECT_EQ (readWav ("kept.wav").getNumSamples(), 100) << "a read-only file is left alone";
+    chmod (path ("locked").c_str(), 0755);
+}
+
+TEST_F (RenderTest, AnInterruptedRenderLeavesNothingBehind)
+{
+    // Long enough that the signal arrives while the output is being written.
+    const auto second = noiseFile (2, 48000);
+    {
+        juce::WavAudioFormat wav;
+        const auto file = folder.getChildFile ("long.wav");
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000, 2, 16, {}, 0));
+        for (int s = 0; s < 120; ++s)
+            writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
+    }
+
+    for (const int signal : { SIGINT, SIGTERM })
+    {
+        const pid_t child = startRenderer ({ path ("long.wav"), path ("out.wav") });
+        ASSERT_NE (child, 0);
+
+        // Wait for the temporary file to appear and grow, then interrupt.
+        auto temporaries = [this] { return folder.findChildFiles (juce::File::findFiles, false, "*temp*"); };
+        for (int tries = 0; tries < 2000 && (temporaries().isEmpty() || temporaries()[0].getSize() < 1000000); ++tries)
+            usleep (5000);
+        ASSERT_FALSE (temporaries().isEmpty()) << "the render writes through a temporary file";
+        kill (child, signal);
+
+        int status = 0;
+        ASSERT_EQ (waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "ends as the signal asks, status " << status;
+        EXPECT_TRUE (temporaries().isEmpty()) << "signal " << signal;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << "signal " << signal;
+    }
+}
+
+TEST_F (RenderTest, EveryRateGivesSoundAudioAndFigures)
+{
+    for (double rate : { 1000.0, 2000.0, 2500.0, 3000.0, 8000.0, 11025.0 })
+        for (const char* quality : { "hq", "live" })
+        {
+            const int length = (int) rate * 2;
+            juce::AudioBuffer<float> input (1, length);
+            const auto x = sum (whiteNoise (length, seed(), 0.2), sawtooth (rate / 20, rate, length, 0.2));
+            for (int i = 0; i < length; ++i)
+                input.setSample (0, i, (float) x[(size_t) i]);
+            writeWav ("in.wav", input, rate);
+
+            const auto result = render (std::string ("--amount 80 --quality ") + quality + " " + path ("in.wav") + " " + path ("out.wav"));
+            const auto where = std::to_string ((int) rate) + " Hz " + quality + "\n" + result.output;
+            ASSERT_EQ (result.exitCode, 0) << where;
+            EXPECT_EQ (result.output.find ("nan"), std::string::npos) << where;
+            EXPECT_EQ (result.output.find ("not numbers"), std::string::npos) << where;
+            EXPECT_EQ (result.output.find ("-200"), std::string::npos) << where;
+
+            const auto output = readWav ("out.wav");
+            ASSERT_EQ (output.getNumSamples(), length) << where;
+            double energy = 0.0;
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (output.getSample (0, i))) << where << " sample " << i;
+                energy += output.getSample (0, i) * output.getSample (0, i);
+            }
+            EXPECT_GT (energy, 0.01 * input.getRMSLevel (0, 0, length) * input.getRMSLevel (0, 0, length) * length) << where;
+        }
 }
