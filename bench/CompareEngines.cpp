@@ -13,6 +13,7 @@
 #include "tests/common/FlushDenormals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -20,6 +21,26 @@
 namespace
 {
     constexpr double rate = 48000.0;
+    constexpr size_t recordedSamples = (size_t) (2 * 4 * rate);   // four seconds of stereo
+
+    /** How far this tree's output is from the other's: the largest sample
+        difference, and the difference's RMS relative to the output's. */
+    void printDifference (const std::vector<double>& base, const std::vector<double>& current)
+    {
+        double largest = 0.0, difference = 0.0, signal = 0.0;
+        for (size_t i = 0; i < std::min (base.size(), current.size()); ++i)
+        {
+            const double d = current[i] - base[i];
+            largest = std::max (largest, std::abs (d));
+            difference += d * d;
+            signal += base[i] * base[i];
+        }
+        if (largest == 0.0)
+            std::printf ("                         output identical, sample for sample\n");
+        else
+            std::printf ("                         largest output difference %.3g, relative RMS %.1f dB\n", largest,
+                         10.0 * std::log10 (difference / std::max (signal, 1e-300)));
+    }
 
     double threadSeconds()
     {
@@ -31,11 +52,12 @@ namespace
     template <typename Engine>
     struct Runner
     {
-        Runner (bool hq, int blockSize, const std::vector<double>& programmeToPlay)
+        Runner (bool hq, double restore, int blockSize, const std::vector<double>& programmeToPlay)
             : source (programmeToPlay), left ((size_t) blockSize), right ((size_t) blockSize), block (blockSize)
         {
             engine.settings.hq = hq;
             engine.settings.amount = 60.0;
+            engine.settings.restore = restore;
             engine.prepare (rate, 2, block);
         }
 
@@ -52,6 +74,11 @@ namespace
                 }
                 engine.process (channels, block);
                 position = (position + (size_t) block) % source.size();
+                if (output.size() < recordedSamples)
+                {
+                    output.insert (output.end(), left.begin(), left.end());
+                    output.insert (output.end(), right.begin(), right.end());
+                }
             }
             cpuSeconds += threadSeconds() - start;
             audioSeconds += blocks * block / rate;
@@ -60,16 +87,17 @@ namespace
         Engine engine;
         const std::vector<double>& source;
         std::vector<double> left, right;
+        std::vector<double> output;   // the first seconds, block by block, left then right
         int block;
         size_t position = 0;
         double cpuSeconds = 0.0, audioSeconds = 0.0;
     };
 
-    void compare (bool hq, int block, double seconds)
+    void compare (bool hq, double restore, int block, double seconds)
     {
         const auto source = vantrel::bench::pitchedTone ((int) rate * 2 / block * block, rate);
-        Runner<vantrel_base::Engine> base (hq, block, source);
-        Runner<vantrel::Engine> current (hq, block, source);
+        Runner<vantrel_base::Engine> base (hq, restore, block, source);
+        Runner<vantrel::Engine> current (hq, restore, block, source);
 
         // Turns of about 50 ms of audio, and who goes first alternates too.
         const int turn = std::max (1, (int) (0.05 * rate / block));
@@ -82,9 +110,10 @@ namespace
                 base.play (turn);
         }
 
-        std::printf ("%-4s block %4d: base %6.1f x, this tree %6.1f x real time, speed-up %.2f\n",
-                     hq ? "HQ" : "Live", block, base.audioSeconds / base.cpuSeconds,
+        std::printf ("%-4s restore %3.0f block %4d: base %6.1f x, this tree %6.1f x real time, speed-up %.2f\n",
+                     hq ? "HQ" : "Live", restore, block, base.audioSeconds / base.cpuSeconds,
                      current.audioSeconds / current.cpuSeconds, base.cpuSeconds / current.cpuSeconds);
+        printDifference (base.output, current.output);
     }
 }
 
@@ -92,6 +121,7 @@ int main()
 {
     const vantrel::test::ScopedFlushDenormals flush;
     for (const bool hq : { true, false })
-        for (const int block : { 512, 64 })
-            compare (hq, block, 8.0);
+        for (const double restore : { 0.0, 100.0 })
+            for (const int block : { 512, 64 })
+                compare (hq, restore, block, 8.0);
 }
