@@ -12,7 +12,7 @@ namespace
     using Quad = double __attribute__ ((vector_size (32)));
     using QuadMask = long long __attribute__ ((vector_size (32)));
 
-    constexpr int numBells = LiveThinner::numBells;
+    constexpr int numBells = liveBells::numBells;
 
     template <int Channels>
     struct Layout
@@ -58,7 +58,7 @@ namespace
         std::memcpy (values.data() + 4 * v, &q, sizeof (q));
     }
 
-    BellCascadeCoefficients coefficientsOf (const LiveThinner::BellCoef& bell) noexcept
+    BellCascadeCoefficients coefficientsOf (const BellCoef& bell) noexcept
     {
         return { bell.a1, bell.a2, bell.a3, bell.m };
     }
@@ -124,7 +124,7 @@ namespace
                 load (s1, lanes.s1[(size_t) place], v);
 
                 Quad next0 = s0, next1 = s1;
-                LiveThinner::BellCoef::sectionStep (a1, a2, a3, x[v], next0, next1, band, low);
+                BellCoef::sectionStep (a1, a2, a3, x[v], next0, next1, band, low);
                 if constexpr (Partial)
                 {
                     next0 = active[v] ? next0 : s0;
@@ -195,7 +195,7 @@ namespace
 }
 
 template <int Channels>
-BellCascade<Channels>::BellCascade (const LiveThinner::ChannelState* states, const Bells& bells) noexcept
+BellCascade<Channels>::BellCascade (const liveBells::ChannelState* states, const Bells& bells) noexcept
 {
     using L = Layout<Channels>;
     for (int b = 0; b < numBells; ++b)
@@ -229,7 +229,7 @@ void BellCascade<Channels>::run (const double* const* input, double* const* remo
 }
 
 template <int Channels>
-void BellCascade<Channels>::storeStates (LiveThinner::ChannelState* states) const noexcept
+void BellCascade<Channels>::storeStates (liveBells::ChannelState* states) const noexcept
 {
     using L = Layout<Channels>;
     for (int b = 0; b < numBells; ++b)

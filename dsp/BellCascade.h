@@ -1,6 +1,7 @@
 #pragma once
 
-#include "LiveThinner.h"
+#include "FilterSection.h"
+#include "LiveBells.h"
 
 #include <array>
 
@@ -35,15 +36,15 @@ public:
     static_assert (Channels == 1 || Channels == 2, "mono or stereo");
 
     /** The bells in cascade order, where the thinner keeps them. */
-    using Bells = std::array<const LiveThinner::BellCoef*, LiveThinner::numBells>;
+    using Bells = std::array<const BellCoef*, liveBells::numBells>;
 
     static constexpr int numGroups = 4;
-    static constexpr int groupSize = (LiveThinner::numBells + numGroups - 1) / numGroups;
+    static constexpr int groupSize = (liveBells::numBells + numGroups - 1) / numGroups;
     static constexpr int numLanes = Channels * numGroups;
     static constexpr int maxChunk = 32;
 
     /** Takes the channels' states and the coefficients in effect now. */
-    BellCascade (const LiveThinner::ChannelState* states, const Bells& bells) noexcept;
+    BellCascade (const liveBells::ChannelState* states, const Bells& bells) noexcept;
 
     /** The bells' coefficients as they are now apply from `position`
         (samples into the next chunk) on. */
@@ -54,7 +55,7 @@ public:
         handed in. */
     void run (const double* const* input, double* const* removed, int numSamples) noexcept;
 
-    void storeStates (LiveThinner::ChannelState* states) const noexcept;
+    void storeStates (liveBells::ChannelState* states) const noexcept;
 
     /** One value per lane: channel c of group g in lane Channels·g + c. */
     using LaneValues = std::array<double, numLanes>;
@@ -70,11 +71,11 @@ public:
     struct Change
     {
         int position = 0;
-        std::array<Coefficients, LiveThinner::numBells> bells {};
+        std::array<Coefficients, liveBells::numBells> bells {};
     };
 
 private:
-    static constexpr int maxChanges = maxChunk / LiveThinner::controlInterval + 1;
+    static constexpr int maxChanges = maxChunk / liveBells::controlInterval + 1;
 
     Lanes lanes;
     std::array<Change, maxChanges> changes {};

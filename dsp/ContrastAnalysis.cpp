@@ -1,10 +1,7 @@
-// How much the spectral thinner takes away: the third-octave contrast
-// analysis shared by all resolutions, and the per-bin reduction law with its
-// valley, contrast, harmonics and body terms, the onset guard, attack and
-// release, and the removal fractions that the synthesis applies.
+// The spectral thinner's third-octave contrast analysis, shared by all
+// resolutions: which bands sit below their neighbours, and by how much.
 
 #include "SpectralThinner.h"
-#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +14,9 @@ namespace
     constexpr double lowestBandHz = 50.0;                 // bands at 50·2^(i/3) Hz
     constexpr double bandLowEdge = 0.8908987181403393;    // 2^(−1/6)
     constexpr double bandHighEdge = 1.122462048309373;    // 2^(1/6)
-    constexpr double tiltPivotHz = 1000.0;
     constexpr double bandsPerOctave = 3.0;
+    constexpr double tiltPivotHz = 1000.0;
+    constexpr double tiltDbPerOctave = 3.0;               // levels tilted up toward the top, like pink noise
 
     constexpr double levelFloorDb = -400.0;
     constexpr double contrastRangeDb = 60.0;              // only bands within 60 dB of the loudest count
@@ -28,85 +26,6 @@ namespace
 
     constexpr double bodyCentreHz = 260.0;
     constexpr double bodySigmaOctaves = 1.0191948360794971;  // a 2.4-octave bell: 2.4 / 2.3548
-
-    constexpr double valleyMarginDb = 4.0;
-    constexpr double snapReductionDb = 1e-7, silentFractionDb = 1e-6;
-    constexpr double dbToNeperOfAmplitude = 0.11512925464970229;  // ln(10) / 20
-
-    const SpectralThinner::ModeConstants& constantsFor (bool character) noexcept
-    {
-        return character ? SpectralThinner::character : SpectralThinner::clean;
-    }
-
-    // The reduction law's two per-bin steps, written once here and inlined
-    // into the frame's loop over the bins.
-    [[gnu::always_inline]] inline double reductionTarget (const SpectralThinner::BinFacts& bin, const ThinSettings& settings,
-                                                          const SpectralThinner::ModeConstants& k) noexcept
-    {
-        const double drive = settings.amount * bin.curveValue;
-
-        const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
-        const double contrast = std::min (k.contrastLimit, k.contrastScale * bin.contrastExcess);
-        const double body = settings.body * k.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
-        const double harmonics = settings.harmonics * k.harmonicDb * bin.harmonicMask;
-
-        const double sum = (body + harmonics + contrast + valley) * drive;
-        return (1.0 - k.onsetGuard * bin.transientHold) * std::min (sum, drive * k.maxDb);
-    }
-
-    [[gnu::always_inline]] inline double reductionStep (double current, double target, double transientHold,
-                                                        double attackCoef, double releaseCoef) noexcept
-    {
-        // Both coefficients are worked out, then one chosen: a select the
-        // bin loop can run four lanes wide.
-        const double release = (1.0 - releaseCoef) * transientHold + releaseCoef;
-        const double coefficient = target > current ? attackCoef : release;
-        const double next = current + (target - current) * coefficient;
-        return next < snapReductionDb ? 0.0 : next;
-    }
-
-    /** Per-bin arrays of one resolution that the reduction law reads. */
-    struct BinArrays
-    {
-        const double* curveValue;
-        const double* envelopeDb;
-        const double* levelDb;
-        const double* bandPosition;
-        const double* bodyWeight;
-        const double* harmonicMask;
-        const double* transientHold;
-    };
-
-    // Targets and smoothing for bins from..to, over arrays that never
-    // overlap the reductions it writes, so the loop runs several bins at a
-    // time.
-    VANTREL_VECTOR_CLONES
-    void stepReductions (BinArrays bins, const double* __restrict bandExcess, double bodyEmphasis,
-                         const ThinSettings settings, double attackCoef, double releaseCoef,
-                         double* __restrict reductionDb, int from, int to) noexcept
-    {
-        const double* __restrict curveValue = bins.curveValue;
-        const double* __restrict envelopeDb = bins.envelopeDb;
-        const double* __restrict levelDb = bins.levelDb;
-        const double* __restrict bandPosition = bins.bandPosition;
-        const double* __restrict bodyWeight = bins.bodyWeight;
-        const double* __restrict harmonicMask = bins.harmonicMask;
-        const double* __restrict transientHold = bins.transientHold;
-
-        const SpectralThinner::ModeConstants k = constantsFor (settings.character);
-        for (int j = from; j <= to; ++j)
-        {
-            const double position = bandPosition[j];
-            const int i = std::min ((int) position, SpectralThinner::numBands - 2);
-            const double excess = bandExcess[i] + (bandExcess[i + 1] - bandExcess[i]) * (position - i);
-
-            const SpectralThinner::BinFacts bin { curveValue[j], envelopeDb[j], levelDb[j], excess,
-                                                  bodyWeight[j], bodyEmphasis, harmonicMask[j], transientHold[j] };
-
-            reductionDb[j] = reductionStep (reductionDb[j], reductionTarget (bin, settings, k),
-                                            transientHold[j], attackCoef, releaseCoef);
-        }
-    }
 }
 
 double SpectralThinner::bodyWeightAt (double freq) noexcept
@@ -133,7 +52,7 @@ void SpectralThinner::prepareBandTables()
         const int lo = std::clamp ((int) std::ceil (fc * bandLowEdge / res.binHz), 1, lastBin);
         bandLo[(size_t) i] = lo;
         bandHi[(size_t) i] = std::clamp ((int) std::floor (fc * bandHighEdge / res.binHz), lo, lastBin);
-        bandTilt[(size_t) i] = bandsPerOctave * std::log2 (fc / tiltPivotHz);
+        bandTilt[(size_t) i] = tiltDbPerOctave * std::log2 (fc / tiltPivotHz);
         bandValid[(size_t) i] = fc < sampleRate / 2.0;
     }
 
@@ -168,42 +87,6 @@ void SpectralThinner::analyseContrast (Resolution& res) noexcept
         excess = std::min (excess, excessLimitDb);
         bandExcess[(size_t) i] += (excess - bandExcess[(size_t) i]) * excessCoef;
     }
-}
-
-double SpectralThinner::targetReductionDb (const BinFacts& bin, const ThinSettings& settings) noexcept
-{
-    return reductionTarget (bin, settings, constantsFor (settings.character));
-}
-
-double SpectralThinner::smoothReductionDb (double current, double target, double transientHold,
-                                           double attackCoef, double releaseCoef) noexcept
-{
-    return reductionStep (current, target, transientHold, attackCoef, releaseCoef);
-}
-
-bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& settings) const noexcept
-{
-    const BinArrays bins { res.curveValue, res.envelopeDb.data(), res.levelDb.data(), res.bandPosition.data(),
-                           res.bodyWeight.data(), res.harmonicMask.data(), res.transientHold.data() };
-    stepReductions (bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
-                    res.reductionDb.data(), res.bandStart, res.bandEnd);
-
-    const double maxDb = constantsFor (settings.character).maxDb;
-    bool removing = false;
-
-    for (int j = res.bandStart; j <= res.bandEnd; ++j)
-    {
-        const auto jj = (size_t) j;
-        const double m = 0.25 * res.reductionDb[(size_t) std::min (j + 1, res.bandEnd)]
-                       + 0.25 * res.reductionDb[(size_t) std::max (j - 1, res.bandStart)]
-                       + 0.5 * res.reductionDb[jj];
-        const double a = std::min (m, settings.amount * maxDb * res.curveValue[jj]);
-
-        res.removeFraction[jj] = a > silentFractionDb ? (1.0 - std::exp (-a * dbToNeperOfAmplitude)) * res.crossover[jj] : 0.0;
-        removing = removing || res.removeFraction[jj] > 0.0;
-    }
-
-    return removing;
 }
 
 } // namespace vantrel

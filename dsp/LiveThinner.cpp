@@ -85,7 +85,7 @@ namespace
     // A bell that is flat stays flat at 0 dB: setGain would compute the same
     // coefficients again, so the power function is not run (unless the
     // bell's frequency has just moved, which changes them).
-    void setGainUnlessFlat (LiveThinner::BellCoef& bell, double gainDb, bool frequencyMoved = false) noexcept
+    void setGainUnlessFlat (BellCoef& bell, double gainDb, bool frequencyMoved = false) noexcept
     {
         if (gainDb != 0.0 || bell.m != 0.0 || frequencyMoved)
             bell.setGain (gainDb);
@@ -93,7 +93,7 @@ namespace
 
     // Runs x through `count` bells in series, each with its two states; the
     // signal stays in a register from bell to bell.
-    inline double cascade (const LiveThinner::BellCoef* bells, int count, double x, double* state) noexcept
+    inline double cascade (const BellCoef* bells, int count, double x, double* state) noexcept
     {
         for (int b = 0; b < count; ++b, state += 2)
         {
@@ -142,7 +142,7 @@ namespace
             {
                 Quad band, low;
                 const Quad x = Quad {} + mono[i];
-                LiveThinner::BellCoef::sectionStep (lanes.a1[v], lanes.a2[v], lanes.a3[v], x,
+                BellCoef::sectionStep (lanes.a1[v], lanes.a2[v], lanes.a3[v], x,
                                                     lanes.s0[v], lanes.s1[v], band, low);
                 const Quad bp = band / lanes.q[v];
                 const Quad magnitude = bp < 0.0 ? -bp : bp;
@@ -160,32 +160,14 @@ namespace
         return 1.0 - std::exp (-LiveThinner::controlInterval / (seconds * sampleRate));
     }
 
-    LiveThinner::BellCoef makeBell (double q, double freq, double sampleRate)
+    BellCoef makeBell (double q, double freq, double sampleRate)
     {
-        LiveThinner::BellCoef bell;
+        BellCoef bell;
         bell.Q = q;
         bell.setFrequency (freq, sampleRate);
         bell.setGain (0.0);
         return bell;
     }
-}
-
-//==============================================================================
-void LiveThinner::BellCoef::setFrequency (double freq, double rate) noexcept
-{
-    g = std::tan (std::numbers::pi * std::min (freq, 0.49 * rate) / rate);
-}
-
-void LiveThinner::BellCoef::setGain (double gainDb) noexcept
-{
-    // 10^(gainDb/40), through exp, which costs half of pow.
-    constexpr double ln10Over40 = std::numbers::ln10 / 40.0;
-    const double A = std::exp (gainDb * ln10Over40);
-    const double k = 1.0 / (Q * A);
-    a1 = 1.0 / (1.0 + g * (g + k));
-    a2 = g * a1;
-    a3 = g * a2;
-    m = gainDb == 0.0 ? 0.0 : k * (A * A - 1.0);
 }
 
 //==============================================================================
@@ -404,7 +386,7 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
     cascade.storeStates (channelStates.data());
 }
 
-std::array<const LiveThinner::BellCoef*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
+std::array<const BellCoef*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
 {
     std::array<const BellCoef*, numBells> bells {};
     for (size_t b = 0; b < (size_t) numBands; ++b)

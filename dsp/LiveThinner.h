@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Curve.h"
+#include "FilterSection.h"
+#include "LiveBells.h"
+#include "PitchTracker.h"
 #include "ThinSettings.h"
 
 #include <array>
@@ -25,88 +28,16 @@ namespace vantrel
 class LiveThinner
 {
 public:
-    static constexpr int numBands = 10;
-    static constexpr int numHarmonicBells = 8;
-    static constexpr int numBells = numBands + 1 + numHarmonicBells;
-    static constexpr int controlInterval = 16;
+    static constexpr int numBands = liveBells::numBands;
+    static constexpr int numHarmonicBells = liveBells::numHarmonicBells;
+    static constexpr int numBells = liveBells::numBells;
+    static constexpr int controlInterval = liveBells::controlInterval;
     static constexpr int curveSamples = 96;
     static constexpr int appliedPoints = 256;
 
-    /** Coefficients of one bell (peaking) filter on a trapezoidal
-        state-variable section: output x + m·band; m = 0 is transparent. */
-    struct BellCoef
-    {
-        double g = 0.0, Q = 1.0, a1 = 1.0, a2 = 0.0, a3 = 0.0, m = 0.0;
-
-        void setFrequency (double freq, double rate) noexcept;
-        void setGain (double gainDb) noexcept;
-
-        /** One step of the section with states s[0], s[1]; returns the band
-            output and leaves the low-pass output in `low`. `Sample` is a
-            double, or a vector of doubles that runs one section per lane. */
-        template <typename Sample>
-        Sample step (Sample x, Sample* s, Sample& low) const noexcept
-        {
-            Sample band;
-            sectionStep (a1, a2, a3, x, s[0], s[1], band, low);
-            return band;
-        }
-
-        /** The same step with the coefficients given, shared by all lanes or
-            one per lane. (Vectors pass by reference: their calling
-            convention would depend on the instruction set.) */
-        template <typename Coef, typename Sample>
-        static void sectionStep (const Coef& a1, const Coef& a2, const Coef& a3, const Sample& x,
-                                 Sample& s0, Sample& s1, Sample& band, Sample& low) noexcept
-        {
-            const Sample t = x - s1;
-            band = a1 * s0 + a2 * t;
-            low = s1 + a2 * s0 + a3 * t;
-            s0 = 2.0 * band - s0;
-            s1 = 2.0 * low - s1;
-        }
-    };
-
-    /** Both states of each of the nineteen bells, in cascade order. */
-    struct ChannelState
-    {
-        std::array<double, 2 * numBells> s {};
-    };
-
-    /** Fundamental of the mono mix, for the harmonic bells: a fourth-order
-        low-pass, decimation to about 11 kHz, and every 128 decimated samples
-        a cumulative-mean-normalised difference search (periods for 45 Hz to
-        1 kHz) over a 512-sample window, refined by a parabola. Reports a
-        frequency and an aperiodicity (0 perfectly periodic, 1 silent). */
-    class PitchTracker
-    {
-    public:
-        static constexpr int windowSize = 512;
-        static constexpr int hopSize = 128;
-
-        void prepare (double sampleRate);
-        void reset() noexcept;
-
-        /** Feeds one input-rate sample; true when it completed a new estimate. */
-        bool push (double sample) noexcept;
-        void estimate() noexcept;
-
-        [[nodiscard]] double getFrequency() const noexcept { return frequency; }
-        [[nodiscard]] double getAperiodicity() const noexcept { return aperiodicity; }
-        [[nodiscard]] int getDecimation() const noexcept { return decimation; }
-
-    private:
-        double frequency = 0.0;
-        double aperiodicity = 1.0;
-        double decimatedRate = 12000.0;
-        int decimation = 4;
-        int decimationCounter = 0;
-        int minLag = 2, maxLag = 2;
-        int hopCounter = 0;
-        BellCoef lowpass1, lowpass2;
-        std::array<double, 4> lowpassState {};
-        std::vector<double> buffer, difference;
-    };
+    using BellCoef = vantrel::BellCoef;
+    using ChannelState = liveBells::ChannelState;
+    using PitchTracker = vantrel::PitchTracker;
 
     /** What the thinner reads of a curve: its value averaged over each
         band's neighbourhood, and the smoothed curve the bells can follow,

@@ -1,4 +1,4 @@
-#include "LiveThinner.h"
+#include "PitchTracker.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -20,9 +20,9 @@ namespace
     // A fourth-order Butterworth low-pass as two sections: k = 1/Q.
     constexpr double firstSectionK = 1.8477457501847745, secondSectionK = 0.765345170671973;
 
-    LiveThinner::BellCoef lowpassSection (double k, double cutoff, double sampleRate)
+    BellCoef lowpassSection (double k, double cutoff, double sampleRate)
     {
-        LiveThinner::BellCoef s;
+        BellCoef s;
         s.Q = 1.0 / k;
         s.g = std::tan (std::numbers::pi * cutoff / sampleRate);
         s.a1 = 1.0 / (1.0 + s.g * (s.g + k));
@@ -60,7 +60,7 @@ namespace
     }
 }
 
-void LiveThinner::PitchTracker::prepare (double sampleRate)
+void PitchTracker::prepare (double sampleRate)
 {
     decimation = std::max ((int) std::lround (sampleRate / decimatedTargetHz), 1);
     decimatedRate = sampleRate / decimation;
@@ -76,7 +76,7 @@ void LiveThinner::PitchTracker::prepare (double sampleRate)
     reset();
 }
 
-void LiveThinner::PitchTracker::reset() noexcept
+void PitchTracker::reset() noexcept
 {
     std::fill (buffer.begin(), buffer.end(), 0.0);
     decimationCounter = 0;
@@ -86,7 +86,7 @@ void LiveThinner::PitchTracker::reset() noexcept
     aperiodicity = 1.0;
 }
 
-bool LiveThinner::PitchTracker::push (double sample) noexcept
+bool PitchTracker::push (double sample) noexcept
 {
     double low;
     lowpass1.step (sample, &lowpassState[0], low);
@@ -109,7 +109,7 @@ bool LiveThinner::PitchTracker::push (double sample) noexcept
     return true;
 }
 
-void LiveThinner::PitchTracker::estimate() noexcept
+void PitchTracker::estimate() noexcept
 {
     double energy = 0.0;
     for (int j = 0; j < windowSize; ++j)

@@ -1,0 +1,42 @@
+#pragma once
+
+namespace vantrel
+{
+
+/** Coefficients of one trapezoidal state-variable filter section, set up as
+    a bell (peaking) filter: output x + m·band, so m = 0 is transparent. Its
+    low-pass output serves the pitch tracker's anti-aliasing filter. */
+struct BellCoef
+{
+    double g = 0.0, Q = 1.0, a1 = 1.0, a2 = 0.0, a3 = 0.0, m = 0.0;
+
+    void setFrequency (double freq, double rate) noexcept;
+    void setGain (double gainDb) noexcept;
+
+    /** One step of the section with states s[0], s[1]; returns the band
+        output and leaves the low-pass output in `low`. `Sample` is a
+        double, or a vector of doubles that runs one section per lane. */
+    template <typename Sample>
+    Sample step (Sample x, Sample* s, Sample& low) const noexcept
+    {
+        Sample band;
+        sectionStep (a1, a2, a3, x, s[0], s[1], band, low);
+        return band;
+    }
+
+    /** The same step with the coefficients given, shared by all lanes or
+        one per lane. (Vectors pass by reference: their calling
+        convention would depend on the instruction set.) */
+    template <typename Coef, typename Sample>
+    static void sectionStep (const Coef& a1, const Coef& a2, const Coef& a3, const Sample& x,
+                             Sample& s0, Sample& s1, Sample& band, Sample& low) noexcept
+    {
+        const Sample t = x - s1;
+        band = a1 * s0 + a2 * t;
+        low = s1 + a2 * s0 + a3 * t;
+        s0 = 2.0 * band - s0;
+        s1 = 2.0 * low - s1;
+    }
+};
+
+} // namespace vantrel
