@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "SignalMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,6 @@ namespace
     constexpr double snapThreshold = 1e-9;      // smoothed values snap to target below this
     constexpr double silentPower = 1e-9;        // below this the auto-gain factor holds
     constexpr double powerFloor = 1e-12;
-
-    double onePole (int samples, double seconds, double sampleRate) noexcept
-    {
-        return 1.0 - std::exp (-samples / (seconds * sampleRate));
-    }
 
     void smoothTowards (double& value, double target, double coefficient) noexcept
     {

@@ -5,6 +5,7 @@
 // (never a fundamental) for every resolution's harmonic mask.
 
 #include "SpectralThinner.h"
+#include "SignalMath.h"
 
 #include <algorithm>
 #include <array>
@@ -39,7 +40,6 @@ namespace
         std::array<double, measuredHarmonics + 1> measured {};  // index = harmonic number; −1: none found
     };
 
-    double smoothstep (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
 }
 
 void SpectralThinner::preparePitchGrid()

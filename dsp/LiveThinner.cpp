@@ -1,4 +1,5 @@
 #include "LiveThinner.h"
+#include "SignalMath.h"
 #include "BellCascade.h"
 #include "VectorClones.h"
 
@@ -154,12 +155,6 @@ namespace
             }
     }
 
-    // Smoothing by one control step towards a target, with time constant `seconds`.
-    double stepCoefficient (double seconds, double sampleRate)
-    {
-        return 1.0 - std::exp (-LiveThinner::controlInterval / (seconds * sampleRate));
-    }
-
     BellCoef makeBell (double q, double freq, double sampleRate)
     {
         BellCoef bell;
@@ -178,16 +173,16 @@ LiveThinner::LiveThinner()
 
     ownCurveTable.bandCurve.fill (1.0);
     ownCurveTable.appliedCurve.fill (1.0f);
-    attackCoef = stepCoefficient (attackSeconds, sampleRate);
-    releaseCoef = stepCoefficient (releaseSeconds, sampleRate);
+    attackCoef = onePole (controlInterval, attackSeconds, sampleRate);
+    releaseCoef = onePole (controlInterval, releaseSeconds, sampleRate);
 }
 
 void LiveThinner::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
-    attackCoef = stepCoefficient (attackSeconds, sampleRate);
-    releaseCoef = stepCoefficient (releaseSeconds, sampleRate);
+    attackCoef = onePole (controlInterval, attackSeconds, sampleRate);
+    releaseCoef = onePole (controlInterval, releaseSeconds, sampleRate);
     channelStates.assign ((size_t) numChannels, ChannelState {});
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
@@ -195,8 +190,8 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
         const double f = bandFreq[b];
         analysisBells[b] = makeBell (analysisQ, f, sampleRate);
         bandBells[b] = makeBell (bandQ, f, sampleRate);
-        peakDecay[b] = std::exp (-1.0 / (std::max (peakPeriods / f, shortestPeak) * sampleRate));
-        meanSquareCoef[b] = 1.0 - std::exp (-1.0 / (std::max (meanSquarePeriods / f, shortestMeanSquare) * sampleRate));
+        peakDecay[b] = decayOver (1.0, std::max (peakPeriods / f, shortestPeak), sampleRate);
+        meanSquareCoef[b] = onePole (1.0, std::max (meanSquarePeriods / f, shortestMeanSquare), sampleRate);
     }
 
     bodyBell = makeBell (bodyQ, bodyHz, sampleRate);

@@ -1,4 +1,5 @@
 #include "Restore.h"
+#include "SignalMath.h"
 
 #include "FastLog.h"
 
@@ -15,6 +16,7 @@ namespace
     constexpr double slowAttackSeconds = 0.03, slowReleaseSeconds = 0.15;
     constexpr double liftAttackSeconds = 0.0005, liftReleaseSeconds = 0.005;
     constexpr double peakHoldSeconds = 8.0;
+    constexpr int baseFftSize = 4096;           // at up to 50 kHz; scaled with the rate above
     constexpr double driveSeconds = 0.5, fullnessSeconds = 1.2;
     constexpr double lowestFullnessHz = 60.0, highestFullnessHz = 16000.0;
 
@@ -30,13 +32,6 @@ namespace
     constexpr double tiny = 1e-300;
     constexpr int historyStride = 8;
 
-    double onePole (double seconds, double sampleRate) noexcept
-    {
-        return 1.0 - std::exp (-1.0 / (seconds * sampleRate));
-    }
-
-    double smoothstep (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
-
     // Antiderivative of atanh: ∫ atanh(z) dz = z·atanh(z) + ½·ln(1 − z²).
     double atanhIntegral (double z) noexcept
     {
@@ -49,15 +44,15 @@ void Restore::prepare (double newSampleRate, int numChannels)
     sampleRate = newSampleRate;
     previous.assign ((size_t) numChannels, 0.0);
 
-    fastAttack = onePole (fastAttackSeconds, sampleRate);
-    fastRelease = onePole (fastReleaseSeconds, sampleRate);
-    slowAttack = onePole (slowAttackSeconds, sampleRate);
-    slowRelease = onePole (slowReleaseSeconds, sampleRate);
-    peakDecay = std::exp (-1.0 / (peakHoldSeconds * sampleRate));
-    liftAttack = onePole (liftAttackSeconds, sampleRate);
-    liftRelease = onePole (liftReleaseSeconds, sampleRate);
+    fastAttack = onePole (1.0, fastAttackSeconds, sampleRate);
+    fastRelease = onePole (1.0, fastReleaseSeconds, sampleRate);
+    slowAttack = onePole (1.0, slowAttackSeconds, sampleRate);
+    slowRelease = onePole (1.0, slowReleaseSeconds, sampleRate);
+    peakDecay = decayOver (1.0, peakHoldSeconds, sampleRate);
+    liftAttack = onePole (1.0, liftAttackSeconds, sampleRate);
+    liftRelease = onePole (1.0, liftReleaseSeconds, sampleRate);
 
-    fftSize = sampleRate > 100000.0 ? 16384 : sampleRate > 50000.0 ? 8192 : 4096;
+    fftSize = baseFftSize * rateFactor (sampleRate);
     const double binHz = sampleRate / fftSize;
     fullnessLo = std::max ((int) (lowestFullnessHz / binHz), 2);
     fullnessHi = std::min (fftSize / 2 - 1, (int) (highestFullnessHz / binHz));
@@ -65,7 +60,7 @@ void Restore::prepare (double newSampleRate, int numChannels)
     fft = std::make_unique<RealFft> (fftSize);
     window.resize ((size_t) fftSize);
     for (size_t i = 0; i < window.size(); ++i)
-        window[i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / fftSize);
+        window[i] = hannWindow (i, fftSize);
 
     frame.assign ((size_t) fftSize, 0.0);
     scratch.assign ((size_t) fftSize, 0.0);
@@ -75,8 +70,8 @@ void Restore::prepare (double newSampleRate, int numChannels)
 
     // One detection step every N/2 samples: a 0.5 s time constant for the
     // drive; each slot's fullness change, updated every second step, 1.2 s.
-    driveCoef = 1.0 - std::exp (-(fftSize / 2.0) / (driveSeconds * sampleRate));
-    fullnessCoef = 1.0 - std::exp (-fftSize / (fullnessSeconds * sampleRate));
+    driveCoef = onePole (fftSize / 2.0, driveSeconds, sampleRate);
+    fullnessCoef = onePole (fftSize, fullnessSeconds, sampleRate);
 
     clear();
 }

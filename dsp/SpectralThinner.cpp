@@ -1,4 +1,5 @@
 #include "SpectralThinner.h"
+#include "SignalMath.h"
 
 #include "FastLog.h"
 #include "VectorClones.h"
@@ -32,8 +33,6 @@ namespace
     // Hann analysis times Hann synthesis at a hop of N/4 sums to 3/2.
     constexpr double overlapAddGain = 2.0 / 3.0;
 
-    double smoothstep (double x) noexcept { return x * x * (3.0 - 2.0 * x); }
-
     // Share of the upper side of a one-octave crossover centred on `centreHz`.
     double upperShare (double f, double centreHz) noexcept
     {
@@ -52,11 +51,6 @@ namespace
     }
 
     int nearestInteger (double x) noexcept { return (int) std::lround (x); }
-
-    double onePoleFor (double intervalSeconds, double timeConstant) noexcept
-    {
-        return 1.0 - std::exp (-intervalSeconds / timeConstant);
-    }
 
     struct Range
     {
@@ -179,13 +173,13 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
       postDelay (latency - fftSize - (latency - fftSize) / 2)
 {
     for (size_t i = 0; i < (size_t) size; ++i)
-        window[i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / size);
+        window[i] = hannWindow (i, size);
 
     const double frameSeconds = hop / sampleRate;
-    smoothCoef = onePoleFor (frameSeconds, powerSmoothingSeconds);
-    attackCoef = onePoleFor (frameSeconds, attackSeconds);
-    releaseCoef = onePoleFor (frameSeconds, releaseSeconds);
-    holdDecay = std::exp (-frameSeconds / holdSeconds);
+    smoothCoef = onePole (frameSeconds, powerSmoothingSeconds);
+    attackCoef = onePole (frameSeconds, attackSeconds);
+    releaseCoef = onePole (frameSeconds, releaseSeconds);
+    holdDecay = decayOver (frameSeconds, holdSeconds);
 
     for (auto* v : { &crossover, &bodyWeight, &bandPosition, &power, &smoothPower, &levelDb,
                      &peakDb, &envelopeDb, &transient, &transientHold, &harmonicMask, &reductionDb, &removeFraction })
@@ -204,13 +198,6 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
 }
 
 SpectralThinner::~SpectralThinner() = default;
-
-int SpectralThinner::rateFactor (double rate) noexcept
-{
-    if (rate > 100000.0) return 4;
-    if (rate > 50000.0)  return 2;
-    return 1;
-}
 
 int SpectralThinner::latencyFor (double rate) noexcept
 {

@@ -99,10 +99,6 @@ public:
         int writePos = 0, hopCounter = 0, prePos = 0, postPos = 0;
     };
 
-    /** 4 above 100 kHz, 2 above 50 kHz, else 1: the frame sizes scale with
-        the rate so every resolution keeps its length in seconds. */
-    [[nodiscard]] static int rateFactor (double sampleRate) noexcept;
-
     /** The latency the thinner has at a rate: 4096 · rateFactor. */
     [[nodiscard]] static int latencyFor (double sampleRate) noexcept;
 

@@ -1,4 +1,5 @@
 #include "Analyser.h"
+#include "dsp/SignalMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ Analyser::Analyser()
       power (numBins)
 {
     for (size_t i = 0; i < (size_t) historySize; ++i)
-        window[i] = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / historySize);
+        window[i] = hannWindow (i, historySize);
 
     inputSpectrum.fill (floorDb);
     resultSpectrum.fill (floorDb);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+/** Small helpers the stages share, written once. */
+namespace vantrel
+{
+
+/** What a decay with time constant `seconds` keeps over an interval of
+    `interval` seconds: e^(−interval/seconds). */
+[[nodiscard]] inline double decayOver (double interval, double seconds) noexcept
+{
+    return std::exp (-interval / seconds);
+}
+
+/** The same over `samples` samples at `sampleRate`. */
+[[nodiscard]] inline double decayOver (double samples, double seconds, double sampleRate) noexcept
+{
+    return std::exp (-samples / (seconds * sampleRate));
+}
+
+/** The coefficient 1 − e^(−Δt/τ) of a one-pole smoother updated every
+    `interval` seconds with time constant `seconds`, so that it behaves the
+    same at every rate. */
+[[nodiscard]] inline double onePole (double interval, double seconds) noexcept
+{
+    return 1.0 - decayOver (interval, seconds);
+}
+
+/** The same for an update every `samples` samples at `sampleRate`. */
+[[nodiscard]] inline double onePole (double samples, double seconds, double sampleRate) noexcept
+{
+    return 1.0 - decayOver (samples, seconds, sampleRate);
+}
+
+/** 3x² − 2x³: 0 at 0, 1 at 1, flat at both ends. */
+[[nodiscard]] inline double smoothstep (double x) noexcept
+{
+    return x * x * (3.0 - 2.0 * x);
+}
+
+/** The periodic Hann window's value at `i` of `size`. */
+[[nodiscard]] inline double hannWindow (std::size_t i, int size) noexcept
+{
+    return 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / size);
+}
+
+/** 4 above 100 kHz, 2 above 50 kHz, else 1: frame sizes scale with the
+    rate by this, so that every frame keeps its length in seconds. */
+[[nodiscard]] inline int rateFactor (double sampleRate) noexcept
+{
+    if (sampleRate > 100000.0) return 4;
+    if (sampleRate > 50000.0)  return 2;
+    return 1;
+}
+
+} // namespace vantrel
