@@ -37,7 +37,7 @@ Analyser::Analyser()
       power (numBins)
 {
     for (size_t i = 0; i < (size_t) historySize; ++i)
-        window[i] = hannWindow (i, historySize);
+        window[i] = vantrel::hannWindow (i, historySize);
 
     inputSpectrum.fill (floorDb);
     resultSpectrum.fill (floorDb);
