@@ -13,7 +13,6 @@ namespace vantrel
 namespace
 {
     constexpr double lowestBandHz = 60.0, bandSpan = 200.0;    // 60 Hz .. 12 kHz
-    constexpr double curveLowHz = 20.0, curveSpan = 1000.0;    // 20 Hz .. 20 kHz
     constexpr double tinyWeightSum = 1e-9;
 
     // 10·log10(x) = 10/ln(10) · ln(x): the natural logarithm costs about half
@@ -214,7 +213,7 @@ void LiveThinner::fillCurveTable (const Curve& curve, CurveTable& table) const n
     std::array<double, curveSamples> freqs {}, values {};
     for (int i = 0; i < curveSamples; ++i)
     {
-        freqs[(size_t) i] = logSpaced (i, curveSamples, curveLowHz, curveSpan);
+        freqs[(size_t) i] = FrequencyAxis::pointFrequency (i, curveSamples);
         values[(size_t) i] = curve.valueAt (freqs[(size_t) i]);
     }
 
@@ -232,7 +231,7 @@ void LiveThinner::fillCurveTable (const Curve& curve, CurveTable& table) const n
 
     for (int k = 0; k < appliedPoints; ++k)
     {
-        const double f = logSpaced (k, appliedPoints, curveLowHz, curveSpan);
+        const double f = FrequencyAxis::pointFrequency (k);
         double sum = 0.0, weights = 0.0;
         for (size_t b = 0; b < (size_t) numBands; ++b)
         {
@@ -450,7 +449,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? 0.02 : 0.08);
     if (rawPitch > 0.0)
         smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * 0.3;
-    const double pitchLog = smoothedPitch > 0.0 ? std::log (smoothedPitch / curveLowHz) : 0.0;
+    const double pitchLog = smoothedPitch > 0.0 ? std::log (smoothedPitch / FrequencyAxis::lowestHz) : 0.0;
 
     for (int i = 0; i < numHarmonicBells; ++i)
     {
@@ -478,12 +477,12 @@ void LiveThinner::effectiveCurve (float* destination) const noexcept
 
 double LiveThinner::effectiveAt (double freq) const noexcept
 {
-    return appliedAtLog (std::log (freq / curveLowHz));
+    return appliedAtLog (std::log (freq / FrequencyAxis::lowestHz));
 }
 
 double LiveThinner::appliedAtLog (double logRatio) const noexcept
 {
-    const double x = std::clamp (logRatio / std::log (curveSpan), 0.0, 1.0) * (appliedPoints - 1);
+    const double x = std::clamp (logRatio / std::log (FrequencyAxis::span), 0.0, 1.0) * (appliedPoints - 1);
     const int i = std::min ((int) x, appliedPoints - 2);
     const double t = x - i;
     const auto& applied = curveTable->appliedCurve;

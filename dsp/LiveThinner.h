@@ -2,6 +2,7 @@
 
 #include "Curve.h"
 #include "FilterSection.h"
+#include "FrequencyAxis.h"
 #include "LiveBells.h"
 #include "PitchTracker.h"
 #include "ThinSettings.h"
@@ -33,7 +34,7 @@ public:
     static constexpr int numBells = liveBells::numBells;
     static constexpr int controlInterval = liveBells::controlInterval;
     static constexpr int curveSamples = 96;
-    static constexpr int appliedPoints = 256;
+    static constexpr int appliedPoints = FrequencyAxis::numPoints;
 
     using BellCoef = vantrel::BellCoef;
     using ChannelState = liveBells::ChannelState;
@@ -41,7 +42,7 @@ public:
 
     /** What the thinner reads of a curve: its value averaged over each
         band's neighbourhood, and the smoothed curve the bells can follow,
-        at 20·1000^(k/255) Hz. Independent of the rate. */
+        at the frequency axis's points. Independent of the rate. */
     struct CurveTable
     {
         std::array<double, numBands> bandCurve {};
@@ -73,7 +74,7 @@ public:
     /** The control step: cut depths and bell coefficients from the settings. */
     void updateControl (const ThinSettings& settings) noexcept;
 
-    /** Copies the 256 applied-curve values at 20·1000^(k/255) Hz. */
+    /** Copies the applied curve at the frequency axis's points. */
     void effectiveCurve (float* destination) const noexcept;
 
     /** The applied curve at any frequency, interpolated between its points. */

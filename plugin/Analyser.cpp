@@ -1,4 +1,5 @@
 #include "Analyser.h"
+#include "dsp/FrequencyAxis.h"
 #include "dsp/SignalMath.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 
 namespace
 {
-    constexpr double lowestHz = 20.0, spanRatio = 1000.0;           // 20 Hz .. 20 kHz
     constexpr double tiltDbPerOctave = 4.5, tiltPivotHz = 1000.0;
     constexpr double fallDbPerSecond = 28.0, longestFallTick = 0.1; // at most 2.8 dB a tick
     constexpr float audibleDb = -100.0f;
@@ -22,7 +22,7 @@ namespace
     constexpr double powerScale = 1024.0 * 1024.0;
 
     // Half a line's width as a ratio: each line reaches from f/r to f·r.
-    const double halfLineRatio = std::pow (spanRatio, 1.0 / (2.0 * Analyser::numLines));
+    const double halfLineRatio = std::pow (vantrel::FrequencyAxis::span, 1.0 / (2.0 * Analyser::numLines));
 }
 
 Analyser::Analyser()
@@ -45,7 +45,7 @@ Analyser::Analyser()
 
 double Analyser::lineFrequency (int line) noexcept
 {
-    return lowestHz * std::pow (spanRatio, (line + 0.5) / numLines);
+    return vantrel::FrequencyAxis::frequencyAt ((line + 0.5) / numLines);
 }
 
 void Analyser::push (const double* input, const double* result, int n) noexcept

@@ -470,7 +470,7 @@ VantrelProcessor::DisplayCurve VantrelProcessor::getDisplayCurve()
     {
         for (int i = 0; i < displayCurvePoints; ++i)
         {
-            const double f = 20.0 * std::pow (1000.0, (double) i / (displayCurvePoints - 1));
+            const double f = vantrel::FrequencyAxis::pointFrequency (i);
             values[(size_t) i] = (float) juce::jlimit (0.0, 2.0, curve.valueAt (f));
         }
     }

@@ -3,6 +3,7 @@
 #include "Analyser.h"
 #include "TripleBuffer.h"
 #include "dsp/Engine.h"
+#include "dsp/FrequencyAxis.h"
 #include "dsp/LiveThinner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,7 @@ class VantrelProcessor : public juce::AudioProcessor,
                          private juce::Timer
 {
 public:
-    static constexpr int displayCurvePoints = 256;
+    static constexpr int displayCurvePoints = vantrel::FrequencyAxis::numPoints;
     static constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
     using DisplayCurve = std::array<float, displayCurvePoints>;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/CurvePoint.h"
+#include "dsp/FrequencyAxis.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -46,7 +47,7 @@ struct Switch
 
 inline const juce::Rectangle<float> analyser { 24.0f, 72.0f, 632.0f, 368.0f };
 inline const juce::Rectangle<float> plot { 24.0f, 72.0f, 632.0f, 346.0f };
-inline const float octaves = (float) std::log2 (1000.0);   // 20 Hz to 20 kHz
+inline const float octaves = (float) FrequencyAxis::octaves();
 
 inline constexpr Switch character { 472.0f, 12.0f, 32.0f, { { { "Clean", 64.0f }, { "Character", 96.0f } } } };
 inline constexpr Switch quality { 648.0f, 12.0f, 32.0f, { { { "Live", 52.0f }, { "HQ", 52.0f } } } };
@@ -85,13 +86,13 @@ inline constexpr float pointHit = 13.0f;
     to float before it is scaled across the plot. */
 [[nodiscard]] inline float xOfFrequency (double freq) noexcept
 {
-    const auto position = (float) (std::log2 (freq / 20.0) / std::log2 (1000.0));
+    const auto position = (float) (std::log2 (freq / FrequencyAxis::lowestHz) / FrequencyAxis::octaves());
     return plot.getX() + plot.getWidth() * position;
 }
 
 [[nodiscard]] inline double frequencyAtX (float x) noexcept
 {
-    return 20.0 * std::exp2 ((double) ((x - plot.getX()) * octaves / plot.getWidth()));
+    return FrequencyAxis::lowestHz * std::exp2 ((double) (x - plot.getX()) * octaves / plot.getWidth());
 }
 
 /** y of a spectrum level in dB: 6 dB at the plot's top, −90 dB and below at

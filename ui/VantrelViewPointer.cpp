@@ -43,7 +43,7 @@ namespace
     /** The curve point a position in the plot stands for, clamped to its ranges. */
     vantrel::CurvePoint pointAt (juce::Point<float> p, double width)
     {
-        const double freq = 20.0 * std::exp2 ((double) (p.x - L::plot.getX()) * L::octaves / L::plot.getWidth());
+        const double freq = L::frequencyAtX (p.x);
         const double amount = 2.0 * (1.0 - (double) (p.y - L::plot.getY()) / L::plot.getHeight());
         return { std::clamp (freq, vantrel::CurvePoint::minFreq, vantrel::CurvePoint::maxFreq),
                  std::clamp (amount, vantrel::CurvePoint::minAmount, vantrel::CurvePoint::maxAmount), width };
