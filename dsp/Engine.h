@@ -3,6 +3,7 @@
 #include "Curve.h"
 #include "KWeighting.h"
 #include "LiveThinner.h"
+#include "Parameters.h"
 #include "Restore.h"
 #include "SpectralThinner.h"
 
@@ -29,16 +30,16 @@ public:
     /** The ten control values, written by the plug-in before every block. */
     struct Settings
     {
-        double amount = 30.0;   // 0..100 %
-        double shape = 50.0;    // 0..100 %, 0 = Harmonics, 100 = Body
-        double restore = 0.0;   // 0..100 %
-        double mix = 100.0;     // 0..100 %
-        double outputDb = 0.0;  // −24..36 dB
-        bool autoGain = true;
-        bool delta = false;
-        bool character = false; // false = Clean
-        bool hq = true;         // false = Live
-        bool bypass = false;
+        double amount = defaultOf (ids::amount);       // 0..100 %
+        double shape = defaultOf (ids::shape);         // 0..100 %, 0 = Harmonics, 100 = Body
+        double restore = defaultOf (ids::restore);     // 0..100 %
+        double mix = defaultOf (ids::mix);             // 0..100 %
+        double outputDb = defaultOf (ids::output);     // −24..36 dB
+        bool autoGain = defaultIsOn (ids::autoGain);
+        bool delta = defaultIsOn (ids::delta);
+        bool character = defaultIsOn (ids::character); // false = Clean
+        bool hq = defaultIsOn (ids::quality);          // false = Live
+        bool bypass = defaultIsOn (ids::bypass);
     };
 
     /** Everything the thinners read of one curve at the prepared rate. Built

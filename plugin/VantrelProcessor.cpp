@@ -1,6 +1,6 @@
 #include "VantrelProcessor.h"
 
-#include "ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "StateXml.h"
 #include "ui/VantrelEditor.h"
 
@@ -12,9 +12,9 @@
 namespace
 {
     constexpr int parameterVersion = 1;
+    constexpr float valueStep = 0.01f;          // the number parameters' interval
     constexpr int minimumScratch = 64;
     constexpr double tailSeconds = 0.2;
-    constexpr float switchThreshold = 0.5f;
     constexpr int latencyCheckMilliseconds = 20;   // hosts see a new latency well within 100 ms
     const char* const stateVersion = JucePlugin_VersionString;
 
@@ -49,7 +49,7 @@ namespace
 
     bool isOn (const std::atomic<float>* raw) noexcept
     {
-        return raw->load (std::memory_order_relaxed) >= switchThreshold;
+        return raw->load (std::memory_order_relaxed) >= vantrel::switchThreshold;
     }
 
     double plain (const std::atomic<float>* raw) noexcept
@@ -205,34 +205,30 @@ VantrelProcessor::~VantrelProcessor()
 
 juce::AudioProcessorValueTreeState::ParameterLayout VantrelProcessor::createLayout()
 {
+    using Kind = vantrel::ParameterInfo::Kind;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto addPercent = [&layout] (const char* id, const char* name, float defaultValue)
+    for (const auto& info : vantrel::parameterTable)
     {
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, parameterVersion }, name,
-            juce::NormalisableRange<float> (0.0f, 100.0f, 0.01f), defaultValue,
-            juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (percent)));
-    };
-
-    addPercent (vantrel::ids::amount, "Amount", 30.0f);
-    addPercent (vantrel::ids::shape, "Shape", 50.0f);
-    addPercent (vantrel::ids::restore, "Restore", 0.0f);
-    addPercent (vantrel::ids::mix, "Mix", 100.0f);
-
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
-        juce::ParameterID { vantrel::ids::output, parameterVersion }, "Output",
-        juce::NormalisableRange<float> (-24.0f, 36.0f, 0.01f), 0.0f,
-        juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (decibels)));
-
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { vantrel::ids::autoGain, parameterVersion }, "Auto gain", true));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { vantrel::ids::delta, parameterVersion }, "Delta", false));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { vantrel::ids::character, parameterVersion }, "Character",
-                                                              juce::StringArray { "Clean", "Character" }, 0));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { vantrel::ids::quality, parameterVersion }, "Quality",
-                                                              juce::StringArray { "Live", "HQ" }, 1));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { vantrel::ids::bypass, parameterVersion }, "Bypass", false));
-
+        const juce::ParameterID id { info.id, parameterVersion };
+        switch (info.kind)
+        {
+            case Kind::percent:
+            case Kind::decibels:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                    id, info.name, juce::NormalisableRange<float> (info.low, info.high, valueStep), info.defaultValue,
+                    juce::AudioParameterFloatAttributes().withLabel (info.unit)
+                                                         .withStringFromValueFunction (info.kind == Kind::percent ? percent : decibels)));
+                break;
+            case Kind::onOff:
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= vantrel::switchThreshold));
+                break;
+            case Kind::choice:
+                layout.add (std::make_unique<juce::AudioParameterChoice> (
+                    id, info.name, juce::StringArray { info.choices[0], info.choices[1] }, (int) info.defaultValue));
+                break;
+        }
+    }
     return layout;
 }
 

@@ -1,6 +1,6 @@
 #include "RenderOptions.h"
 
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 
 #include <juce_core/juce_core.h>
 
@@ -14,37 +14,12 @@ namespace vantrel::render
 
 namespace
 {
-    enum class Kind { number, onOff, choice };
-
-    /** A parameter as the command line names it. */
-    struct Word
+    /** A parameter as the command line names it: by its option word. */
+    const ParameterInfo* findWord (const std::string& name)
     {
-        const char* word;       // the option without dashes, also the automation name
-        const char* id;
-        Kind kind;
-        float low, high;        // numbers: the range
-        const char* off;        // switches and choices: the words for 0 and 1
-        const char* on;
-    };
-
-    constexpr std::array<Word, 10> words { {
-        { "amount", ids::amount, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
-        { "shape", ids::shape, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
-        { "restore", ids::restore, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
-        { "mix", ids::mix, Kind::number, 0.0f, 100.0f, nullptr, nullptr },
-        { "output-db", ids::output, Kind::number, -24.0f, 36.0f, nullptr, nullptr },
-        { "auto-gain", ids::autoGain, Kind::onOff, 0.0f, 1.0f, "off", "on" },
-        { "delta", ids::delta, Kind::onOff, 0.0f, 1.0f, "off", "on" },
-        { "character", ids::character, Kind::choice, 0.0f, 1.0f, "clean", "character" },
-        { "quality", ids::quality, Kind::choice, 0.0f, 1.0f, "live", "hq" },
-        { "bypass", ids::bypass, Kind::onOff, 0.0f, 1.0f, "off", "on" },
-    } };
-
-    const Word* findWord (const std::string& name)
-    {
-        for (const auto& w : words)
-            if (name == w.word)
-                return &w;
+        for (const auto& info : parameterTable)
+            if (name == info.optionWord)
+                return &info;
         return nullptr;
     }
 
@@ -83,14 +58,14 @@ namespace
     }
 
     /** The plain value of `text` for a parameter, or an error. */
-    std::optional<float> parameterValue (const Word& w, const std::string& text, std::string& error)
+    std::optional<float> parameterValue (const ParameterInfo& w, const std::string& text, std::string& error)
     {
-        if (w.kind == Kind::number)
+        if (w.isNumber())
         {
             const auto v = number (text);
             if (! v || *v < w.low || *v > w.high)
             {
-                error = std::string ("--") + w.word + " takes a number from " + formatRange (w.low, w.high) + ", not '" + text + "'";
+                error = std::string ("--") + w.optionWord + " takes a number from " + formatRange (w.low, w.high) + ", not '" + text + "'";
                 return std::nullopt;
             }
             return (float) *v;
@@ -98,10 +73,11 @@ namespace
 
         // Words in any case; switches also take true/false and 1/0.
         const auto word = juce::String (text).toLowerCase().toStdString();
-        const bool isSwitch = w.kind == Kind::onOff;
-        if (word == w.off || (isSwitch && (word == "false" || word == "0"))) return 0.0f;
-        if (word == w.on || (isSwitch && (word == "true" || word == "1")))   return 1.0f;
-        error = std::string ("--") + w.word + " takes " + w.off + " or " + w.on + ", not '" + text + "'";
+        const bool isSwitch = w.kind == ParameterInfo::Kind::onOff;
+        const auto [off, on] = w.words;
+        if (word == off || (isSwitch && (word == "false" || word == "0"))) return 0.0f;
+        if (word == on || (isSwitch && (word == "true" || word == "1")))   return 1.0f;
+        error = std::string ("--") + w.optionWord + " takes " + off + " or " + on + ", not '" + text + "'";
         return std::nullopt;
     }
 
@@ -262,6 +238,46 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
     return { o, {} };
 }
 
+namespace
+{
+    /** What a parameter's line of help says besides its range and default. */
+    std::string noteFor (const ParameterInfo& info)
+    {
+        if (info.id == std::string_view (ids::shape))
+            return "0 is Harmonics, 100 is Body; ";
+        if (info.id == std::string_view (ids::delta))
+            return "hear only what is removed; ";
+        return {};
+    }
+
+    /** A line of help for every parameter, from the parameter table. */
+    std::string parameterHelp()
+    {
+        constexpr int column = 26;
+        std::ostringstream help;
+        for (const auto& info : parameterTable)
+        {
+            const bool number = info.isNumber();
+            const std::string metavar = info.kind == ParameterInfo::Kind::percent ? "PERCENT"
+                                      : info.kind == ParameterInfo::Kind::decibels ? "DB"
+                                      : std::string (info.words[0]) + "|" + info.words[1];
+            std::string line = std::string ("  --") + info.optionWord + " " + metavar;
+            line.resize (std::max (line.size() + 1, (size_t) column), ' ');
+
+            std::ostringstream defaultText;
+            if (number)
+                defaultText << info.defaultValue;
+            else
+                defaultText << info.words[info.defaultValue >= switchThreshold ? 1 : 0];
+
+            help << line << (number ? formatRange (info.low, info.high) + " " : std::string())
+                 << "(" << noteFor (info) << "default " << defaultText.str()
+                 << (info.kind == ParameterInfo::Kind::onOff ? "; also true/false, 1/0" : "") << ")\n";
+        }
+        return help.str();
+    }
+}
+
 std::string usage()
 {
     return R"(vantrel-render: runs the Vantrel plug-in over an audio file.
@@ -275,17 +291,7 @@ rate and channel count. The output is latency compensated and as long as the
 input, unless --raw is given.
 
 Parameters:
-  --amount PERCENT        0 to 100 (default 30)
-  --shape PERCENT         0 (Harmonics) to 100 (Body) (default 50)
-  --restore PERCENT       0 to 100 (default 0)
-  --mix PERCENT           0 to 100 (default 100)
-  --output-db DB          -24 to 36 (default 0)
-  --auto-gain on|off      (default on; also true/false, 1/0)
-  --delta on|off          hear only what is removed (default off)
-  --character clean|character   (default clean)
-  --quality live|hq       (default hq)
-  --bypass on|off         (default off)
-  --point FREQ,AMOUNT,WIDTH     a curve point: 20 to 20000 Hz, amount 0 to 2,
+)" + parameterHelp() + R"(  --point FREQ,AMOUNT,WIDTH     a curve point: 20 to 20000 Hz, amount 0 to 2,
                           width 0.3 to 4 octaves; up to six. Points given
                           here replace the curve of a loaded --state
 

@@ -1,6 +1,6 @@
 #include "Renderer.h"
 
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 
 #include <algorithm>
@@ -23,7 +23,7 @@ namespace
 
     bool isHq (VantrelProcessor& processor)
     {
-        return processor.getParameterTree().getRawParameterValue (ids::quality)->load() > 0.5f;
+        return processor.getParameterTree().getRawParameterValue (ids::quality)->load() >= switchThreshold;
     }
 
     double toDb (double power) { return power > 0.0 ? 10.0 * std::log10 (power) : silenceDb; }
@@ -136,7 +136,7 @@ namespace
         {
             for (auto event = next; event != dueAt (position); ++event)
                 if (event->change.id == ids::quality)
-                    hq = event->change.value > 0.5f;
+                    hq = event->change.value >= switchThreshold;
             return hq;
         }
 

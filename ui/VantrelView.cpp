@@ -2,7 +2,7 @@
 
 #include "Layout.h"
 #include "Painting.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 
 #include <cmath>
 
@@ -11,7 +11,6 @@ namespace
     using Control = VantrelView::Control;
 
     constexpr int timerHz = 60;
-    constexpr float switchThreshold = 0.5f;
 
     // The analyser frame grown by 2 on every side, in whole units: what a
     // tick repaints while sound is shown.
@@ -95,9 +94,9 @@ VantrelView::State VantrelView::readState() const
     s.restore = plain (vantrel::ids::restore);
     s.mix = plain (vantrel::ids::mix);
     s.output = plain (vantrel::ids::output);
-    s.autoGain = plain (vantrel::ids::autoGain) >= switchThreshold;
-    s.delta = plain (vantrel::ids::delta) >= switchThreshold;
-    s.bypass = plain (vantrel::ids::bypass) >= switchThreshold;
+    s.autoGain = plain (vantrel::ids::autoGain) >= vantrel::switchThreshold;
+    s.delta = plain (vantrel::ids::delta) >= vantrel::switchThreshold;
+    s.bypass = plain (vantrel::ids::bypass) >= vantrel::switchThreshold;
     s.character = (int) std::nearbyint (plain (vantrel::ids::character));
     s.quality = (int) std::nearbyint (plain (vantrel::ids::quality));
     s.dark = processor.darkTheme.load();

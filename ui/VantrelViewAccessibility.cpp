@@ -52,9 +52,9 @@ void VantrelView::addToggle (Control control, juce::Rectangle<float> bounds, con
 {
     AccessibleRegion::Model model;
     model.role = juce::AccessibilityRole::toggleButton;
-    model.text = [this, control] { return plainValue (control) >= 0.5f ? juce::String ("on") : juce::String ("off"); };
+    model.text = [this, control] { return plainValue (control) >= vantrel::switchThreshold ? juce::String ("on") : juce::String ("off"); };
     model.isOn = [this, control] { return plainValue (control) >= 0.5f; };
-    model.press = [this, control] { setInOneGesture (control, plainValue (control) >= 0.5f ? 0.0f : 1.0f); refreshAfterEdit(); };
+    model.press = [this, control] { setInOneGesture (control, plainValue (control) >= vantrel::switchThreshold ? 0.0f : 1.0f); refreshAfterEdit(); };
     regionFor[(size_t) slotOf (control)] = &addRegion (*this, bounds, title, tipText ({ control, 0 }), std::move (model));
 }
 

@@ -3,7 +3,7 @@
 
 #include "VantrelView.h"
 
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // properties every restore must leave behind.
 
 #include "plugin/VantrelProcessor.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,7 +2,7 @@
 // LV2 hosts load it: parameter changes arrive as patch:Set messages, latency
 // leaves through the latency port, state goes through the state interface.
 
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"

@@ -6,7 +6,7 @@
 
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "tests/common/Seed.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 #include "ProcessorFixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "ProcessorFixture.h"
 #include "RealtimeProbe.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "tests/common/Seed.h"
 
 #include <gtest/gtest.h>

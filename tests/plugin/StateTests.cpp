@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "plugin/StateXml.h"
 #include "tests/common/HostileStates.h"
 

@@ -1,7 +1,7 @@
 #include "ui/VantrelEditor.h"
 #include "ViewProbe.h"
 #include "tests/plugin/ProcessorFixture.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 
 #include <gtest/gtest.h>
 

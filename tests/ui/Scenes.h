@@ -5,7 +5,7 @@
 
 #include "ViewProbe.h"
 #include "tests/plugin/ProcessorFixture.h"
-#include "plugin/ParameterIds.h"
+#include "dsp/Parameters.h"
 #include "tests/common/Signals.h"
 
 #include <functional>
