@@ -30,6 +30,7 @@ namespace
     constexpr double highestHarmonicShare = 0.45;
 
     // The applied curve at 260 Hz, between its points 94 and 95.
+    constexpr std::size_t bodyCurvePoint = 94;
     constexpr double bodyCurveLow = 0.31481505391887765, bodyCurveHigh = 0.6851849460811223;
 
     /** Clean and Character differ only in these. */
@@ -38,8 +39,27 @@ namespace
         double maxDb, contrastCap, contrastScale, densityDb, onsetGuard, bodyDb, harmonicDb;
     };
 
-    constexpr ModeConstants clean { 30.0, 14.0, 0.7, 5.0, 0.85, 12.0, 12.0 };
-    constexpr ModeConstants character { 60.0, 32.0, 1.6, 12.0, 0.6, 24.0, 30.0 };
+    constexpr ModeConstants clean { .maxDb = 30.0, .contrastCap = 14.0, .contrastScale = 0.7, .densityDb = 5.0,
+                                    .onsetGuard = 0.85, .bodyDb = 12.0, .harmonicDb = 12.0 };
+    constexpr ModeConstants character { .maxDb = 60.0, .contrastCap = 32.0, .contrastScale = 1.6, .densityDb = 12.0,
+                                        .onsetGuard = 0.6, .bodyDb = 24.0, .harmonicDb = 30.0 };
+
+    // The control step's measures of the bands.
+    constexpr double powerFloor = 1e-20, amplitudeFloor = 1e-10;
+    constexpr double lowestLevelDb = -200.0;
+    constexpr int neighbourReach = 2;
+    constexpr double farNeighbourFalloffDb = 3.0;   // a band two away counts 3 dB less
+    constexpr double contrastMarginDb = 3.0;
+    constexpr double denseCrestDb = 14.0;           // density counts below this crest factor...
+    constexpr double onsetCrestDb = 12.0;           // ...and the onset guard above this one,
+    constexpr double crestRangeDb = 8.0;            // each reaching full effect this much further on
+
+    // How much of the body cut the low mids' share of the energy calls for.
+    constexpr double bodyShareScale = 1.2, bodyShareBase = 0.7, bodyShareMost = 1.3;
+
+    // Per control step: voicing rises slowly and falls fast, the pitch glides.
+    constexpr double voicingRise = 0.02, voicingFall = 0.08, pitchGlide = 0.3;
+    constexpr double leastVoicing = 0.01;           // below it no harmonic bell follows
 
     double logSpaced (int index, int count, double low, double span)
     {
@@ -407,8 +427,8 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        level[b] = powerDbPerNeper * std::log (bandMeanSquare[b] + 1e-20) + bandTiltDb[b];
-        crest[b] = 2.0 * powerDbPerNeper * std::log ((bandPeak[b] + 1e-10) / (std::sqrt (bandMeanSquare[b]) + 1e-10));
+        level[b] = powerDbPerNeper * std::log (bandMeanSquare[b] + powerFloor) + bandTiltDb[b];
+        crest[b] = 2.0 * powerDbPerNeper * std::log ((bandPeak[b] + amplitudeFloor) / (std::sqrt (bandMeanSquare[b]) + amplitudeFloor));
         total += bandMeanSquare[b];
         if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
             bodyEnergy += bandMeanSquare[b];
@@ -417,18 +437,18 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const auto bb = (size_t) b;
-        double neighbour = -200.0;
-        for (int n = std::max (b - 2, 0); n <= std::min (b + 2, numBands - 1); ++n)
+        double neighbour = lowestLevelDb;
+        for (int n = std::max (b - neighbourReach, 0); n <= std::min (b + neighbourReach, numBands - 1); ++n)
             if (n != b)
-                neighbour = std::max (neighbour, level[(size_t) n] - (std::abs (n - b) == 2 ? 3.0 : 0.0));
+                neighbour = std::max (neighbour, level[(size_t) n] - (std::abs (n - b) == neighbourReach ? farNeighbourFalloffDb : 0.0));
 
         const double intensity = settings.amount * curveTable->bandCurve[bb];
         double d = 0.0;
         if (bandMeanSquare[bb] > quietEnergy)
         {
-            const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - level[bb] - 3.0, 0.0));
-            const double density = k.densityDb * std::clamp ((14.0 - crest[bb]) / 8.0, 0.0, 1.0);
-            const double guard = 1.0 - k.onsetGuard * std::clamp ((crest[bb] - 12.0) / 8.0, 0.0, 1.0);
+            const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - level[bb] - contrastMarginDb, 0.0));
+            const double density = k.densityDb * std::clamp ((denseCrestDb - crest[bb]) / crestRangeDb, 0.0, 1.0);
+            const double guard = 1.0 - k.onsetGuard * std::clamp ((crest[bb] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
             d = guard * (contrast + density) * intensity;
         }
 
@@ -439,16 +459,17 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     double bodyTarget = 0.0;
     if (total > quietEnergy)
     {
-        const double intensity = settings.amount * (bodyCurveLow * curveTable->appliedCurve[94] + bodyCurveHigh * curveTable->appliedCurve[95]);
-        const double share = std::clamp (bodyEnergy / (total + 1e-20) * 1.2 + 0.7, 0.7, 1.3);
+        const auto& applied = curveTable->appliedCurve;
+        const double intensity = settings.amount * (bodyCurveLow * applied[bodyCurvePoint] + bodyCurveHigh * applied[bodyCurvePoint + 1]);
+        const double share = std::clamp (bodyEnergy / (total + powerFloor) * bodyShareScale + bodyShareBase, bodyShareBase, bodyShareMost);
         bodyTarget = std::min (intensity * k.maxDb, share * settings.body * intensity * k.bodyDb);
     }
     smoothTowards (bodyReduction, bodyTarget);
     setGainUnlessFlat (bodyBell, -bodyReduction);
 
-    smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? 0.02 : 0.08);
+    smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? voicingRise : voicingFall);
     if (rawPitch > 0.0)
-        smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * 0.3;
+        smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * pitchGlide;
     const double pitchLog = smoothedPitch > 0.0 ? std::log (smoothedPitch / FrequencyAxis::lowestHz) : 0.0;
 
     for (int i = 0; i < numHarmonicBells; ++i)
@@ -456,7 +477,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         const auto ii = (size_t) i;
         const double harmonicHz = (i + 2) * smoothedPitch;
         double target = 0.0;
-        const bool following = smoothedPitch > 0.0 && harmonicHz < highestHarmonicShare * sampleRate && smoothedVoicing > 0.01;
+        const bool following = smoothedPitch > 0.0 && harmonicHz < highestHarmonicShare * sampleRate && smoothedVoicing > leastVoicing;
 
         if (following)
         {

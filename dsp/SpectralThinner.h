@@ -56,8 +56,12 @@ public:
         double onsetGuard;     // share withheld at a full onset
     };
 
-    static constexpr ModeConstants clean { 30.0, 1.5, 24.0, 0.5, 12.0, 12.0, 12.0, 0.85 };
-    static constexpr ModeConstants character { 60.0, 3.0, 48.0, 1.2, 30.0, 30.0, 24.0, 0.6 };
+    static constexpr ModeConstants clean { .maxDb = 30.0, .valleyScale = 1.5, .valleyLimit = 24.0,
+                                           .contrastScale = 0.5, .contrastLimit = 12.0, .harmonicDb = 12.0,
+                                           .bodyDb = 12.0, .onsetGuard = 0.85 };
+    static constexpr ModeConstants character { .maxDb = 60.0, .valleyScale = 3.0, .valleyLimit = 48.0,
+                                               .contrastScale = 1.2, .contrastLimit = 30.0, .harmonicDb = 30.0,
+                                               .bodyDb = 24.0, .onsetGuard = 0.6 };
 
     /** What the reduction law reads for one bin of one frame. */
     struct BinFacts
