@@ -71,9 +71,6 @@ public:
     void process (const double* const* input, double* const* output,
                   int numSamples, const ThinSettings& settings) noexcept;
 
-    /** The control step: cut depths and bell coefficients from the settings. */
-    void updateControl (const ThinSettings& settings) noexcept;
-
     /** Copies the applied curve at the frequency axis's points. */
     void effectiveCurve (float* destination) const noexcept;
 
@@ -88,6 +85,9 @@ public:
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
 
 private:
+    /** The control step: cut depths and bell coefficients from the settings. */
+    void updateControl (const ThinSettings& settings) noexcept;
+
     /** The applied curve at the frequency f with ln(f/20) = `logRatio`. */
     [[nodiscard]] double appliedAtLog (double logRatio) const noexcept;
 

@@ -119,18 +119,6 @@ namespace
         re[3] = r1 - t1Re;  im[3] = i1 - t1Im;
     }
 
-    // The first two stages in place, on data already in bit-reversed order.
-    void firstStages (double* re, double* im, const double* cosTable, const double* sinTable,
-                      double sign, int n) noexcept
-    {
-        for (int j = 0; j < n; j += 4)
-        {
-            const double vr[4] = { re[j], re[j + 1], re[j + 2], re[j + 3] };
-            const double vi[4] = { im[j], im[j + 1], im[j + 2], im[j + 3] };
-            firstButterflies (vr, vi, re + j, im + j, cosTable, sinTable, sign);
-        }
-    }
-
     // The first two stages straight from natural order: entry p of the
     // bit-reversed sequence is entry bitReverse[p] of (fromRe, fromIm), each
     // of them `stride` doubles apart. Reordering and the first two stages
@@ -268,25 +256,6 @@ void RealFft::inverse (const double* re, const double* im, double* output) noexc
     }
 }
 
-double RealFft::transform (double sign) noexcept
-{
-    double* wr = workRe.data();
-    double* wi = workIm.data();
-
-    if (half == 2)
-    {
-        const double r0 = wr[0], r1 = wr[1], i0 = wi[0], i1 = wi[1];
-        wr[0] = r0 + r1;  wr[1] = r0 - r1;
-        wi[0] = i0 + i1;  wi[1] = i0 - i1;
-    }
-    else if (half >= 4)
-    {
-        firstStages (wr, wi, stageCos.data() + 1, stageSin.data() + 1, sign, half);
-        laterStages (sign);
-    }
-    return sign;
-}
-
 void RealFft::transformFrom (const double* fromRe, const double* fromIm, int stride, double sign) noexcept
 {
     double* wr = workRe.data();
@@ -300,12 +269,10 @@ void RealFft::transformFrom (const double* fromRe, const double* fromIm, int str
         return;
     }
 
-    for (int j = 0; j < half; ++j)
-    {
-        wr[bitReverse[(size_t) j]] = fromRe[stride * j];
-        wi[bitReverse[(size_t) j]] = fromIm[stride * j];
-    }
-    transform (sign);
+    // N = 4: one butterfly of two values, the same in both directions.
+    const double r0 = fromRe[0], r1 = fromRe[stride], i0 = fromIm[0], i1 = fromIm[stride];
+    wr[0] = r0 + r1;  wr[1] = r0 - r1;
+    wi[0] = i0 + i1;  wi[1] = i0 - i1;
 }
 
 void RealFft::laterStages (double sign) noexcept

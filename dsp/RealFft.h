@@ -29,16 +29,13 @@ public:
         `output` serves as scratch on the way, so it must not overlap the bins. */
     void inverse (const double* re, const double* im, double* output) noexcept;
 
-    /** In-place complex transform of size N/2 on the work buffer, whose
-        contents must already be in bit-reversed order; `sign` −1 is forward,
-        +1 inverse; unscaled. Returns `sign`. */
-    double transform (double sign) noexcept;
-
     [[nodiscard]] int getSize() const noexcept { return size; }
 
 private:
-    /** The whole transform from natural order: entry j is (fromRe[stride·j],
-        fromIm[stride·j]). Reordering goes with the first two stages. */
+    /** The complex transform of size N/2 into the work buffer, from natural
+        order: entry j is (fromRe[stride·j], fromIm[stride·j]); `sign` −1 is
+        forward, +1 inverse; unscaled. Reordering goes with the first two
+        stages. */
     void transformFrom (const double* fromRe, const double* fromIm, int stride, double sign) noexcept;
 
     /** The stages from span 4 on, after the first two (N/2 at least 4). */

@@ -35,6 +35,11 @@ public:
     /** In place; `amount` is Restore as a fraction 0..1. */
     void process (double* const* channels, int numSamples, double amount, bool character) noexcept;
 
+    [[nodiscard]] double getDetectedDrive() const noexcept { return detectedDrive; }
+    [[nodiscard]] double getLiftGain() const noexcept { return liftGain; }
+    [[nodiscard]] double getPeakHold() const noexcept { return peakHold; }
+
+private:
     /** One detection step on the loudest channel's history. */
     void measure() noexcept;
 
@@ -42,11 +47,6 @@ public:
         (none for drive ≤ 0): 0 for a flat spectrum, lower when sparse. */
     double fullnessAfter (double drive) noexcept;
 
-    [[nodiscard]] double getDetectedDrive() const noexcept { return detectedDrive; }
-    [[nodiscard]] double getLiftGain() const noexcept { return liftGain; }
-    [[nodiscard]] double getPeakHold() const noexcept { return peakHold; }
-
-private:
     void followEnvelopes (double peak) noexcept;
     void writeHistory (const double* const* channels, int index) noexcept;
     [[nodiscard]] double inverseClip (double x, double previousX, double drive) const noexcept;
