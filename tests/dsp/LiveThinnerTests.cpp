@@ -155,17 +155,25 @@ TEST (LiveThinner, HarmonicBellsFollowASteadyNoteAndLeaveItsFundamental)
 
 TEST (LiveThinner, HarmonicBellsStopBelowTheTopOfTheRange)
 {
+    // At 11025 Hz bells may follow harmonics up to 0.45 · 11025 = 4961 Hz:
+    // of a 700 Hz note, harmonics 2 to 7 (up to 4900 Hz), not 8 and 9.
+    constexpr double rate = 11025.0, pitch = 700.0;
     LiveThinner t;
-    t.prepare (22050, 1);
-    run (t, sawtooth (1000, 22050, 22050), settingsOf (1.0, 0.0));
-    // 0.45 · 22050 = 9922 Hz: harmonics 10 and up would lie above it.
+    t.prepare (rate, 1);
+    run (t, sawtooth (pitch, rate, (int) rate), settingsOf (1.0, 0.0));
+    ASSERT_NEAR (t.getSmoothedPitch(), pitch, 5.0);
+
+    int above = 0;
     for (int i = 0; i < LiveThinner::numHarmonicBells; ++i)
     {
-        if ((i + 2) * t.getSmoothedPitch() >= 0.45 * 22050)
-        {
+        const bool beyondTheTop = (i + 2) * t.getSmoothedPitch() >= 0.45 * rate;
+        above += beyondTheTop ? 1 : 0;
+        if (beyondTheTop)
             EXPECT_EQ (t.getHarmonicReduction (i), 0.0) << "harmonic " << i + 2;
-        }
+        else
+            EXPECT_GT (t.getHarmonicReduction (i), 1.0) << "harmonic " << i + 2;
     }
+    EXPECT_EQ (above, 2);
 }
 
 TEST (LiveThinner, UnvoicedInputLetsTheHarmonicCutsFade)
@@ -247,17 +255,29 @@ TEST (LiveThinner, EngineInLiveHasNoLatency)
 
 TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
 {
-    // Every channel carries the same signal, held to 20 fractional bits so
-    // that the mono mix of one, two or three channels is exactly that signal.
-    // The analysis, the control steps and every coefficient are then the
-    // same for all three thinners. Mono and stereo run the skewed cascade,
-    // three channels the plain one, sample by sample through all nineteen
-    // bells: every channel must come out the same to the bit, whatever the
-    // call sizes and wherever the coefficients change.
+    // Left and right differ; the middle is their mean. Held to 20 fractional
+    // bits, every mono mix below is exact: (L + R) / 2, (L + R + M) / 3 and
+    // M itself are all M, so the analysis, the control steps and every
+    // coefficient are the same for the three thinners. Mono and stereo run
+    // the skewed cascade, three channels the plain one, sample by sample
+    // through all nineteen bells: the stereo thinner's left and right must
+    // come out as the plain one's, and the mono one's as its middle, to the
+    // bit, whatever the call sizes and wherever the coefficients change.
     constexpr double rate = 48000.0;
-    auto x = sum (sawtooth (147.0, rate, 24000), whiteNoise (24000, 11, 0.05));
-    for (auto& v : x)
-        v = std::round (v * 0x1p20) * 0x1p-20;
+    auto held = [] (std::vector<double> x)
+    {
+        for (auto& v : x)
+            v = std::round (v * 0x1p20) * 0x1p-20;
+        return x;
+    };
+    const auto left = held (sum (sawtooth (147.0, rate, 24000), whiteNoise (24000, 11, 0.05)));
+    const auto right = held (sum (sawtooth (311.0, rate, 24000, 0.3), whiteNoise (24000, 12, 0.2)));
+    std::vector<double> middle (left.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        middle[i] = (left[i] + right[i]) / 2.0;
+
+    const std::array<std::vector<const std::vector<double>*>, 3> inputs { {
+        { &middle }, { &left, &right }, { &left, &right, &middle } } };
 
     for (const bool character : { false, true })
         for (const int block : { 1, 3, 16, 31, 32, 33, 100, 512 })
@@ -268,19 +288,20 @@ TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
             std::array<std::vector<std::vector<double>>, 3> outputs;
             for (size_t t = 0; t < thinners.size(); ++t)
             {
-                const int channels = (int) t + 1;
-                thinners[t].prepare (rate, channels);
-                outputs[t].assign ((size_t) channels, std::vector<double> (x.size()));
+                thinners[t].prepare (rate, (int) inputs[t].size());
+                outputs[t].assign (inputs[t].size(), std::vector<double> (left.size()));
             }
 
-            for (size_t start = 0; start < x.size(); start += (size_t) block)
+            for (size_t start = 0; start < left.size(); start += (size_t) block)
             {
-                const int n = (int) std::min<size_t> ((size_t) block, x.size() - start);
+                const int n = (int) std::min<size_t> ((size_t) block, left.size() - start);
                 // The amount moves, so cuts rise and fall during the run.
-                const auto s = settingsOf (start < x.size() / 2 ? 1.0 : 0.3, 0.4, character);
+                const auto s = settingsOf (start < left.size() / 2 ? 1.0 : 0.3, 0.4, character);
                 for (size_t t = 0; t < thinners.size(); ++t)
                 {
-                    std::vector<const double*> in (outputs[t].size(), x.data() + start);
+                    std::vector<const double*> in;
+                    for (const auto* channel : inputs[t])
+                        in.push_back (channel->data() + start);
                     std::vector<double*> out;
                     for (auto& channel : outputs[t])
                         out.push_back (channel.data() + start);
@@ -288,10 +309,12 @@ TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
                 }
             }
 
-            const auto& plain = outputs[2][0];
-            EXPECT_GT (*std::max_element (plain.begin(), plain.end()), 0.01);
-            for (const auto& thinnerOutputs : outputs)
-                for (const auto& channel : thinnerOutputs)
-                    EXPECT_EQ (channel, plain);
+            const auto& plain = outputs[2];
+            for (const auto& channel : plain)
+                EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 0.01);
+            EXPECT_NE (plain[0], plain[1]) << "the channels differ";
+            EXPECT_EQ (outputs[0][0], plain[2]) << "mono";
+            EXPECT_EQ (outputs[1][0], plain[0]) << "stereo, left";
+            EXPECT_EQ (outputs[1][1], plain[1]) << "stereo, right";
         }
 }
