@@ -46,7 +46,7 @@ inline juce::MemoryBlock withLengthField (juce::MemoryBlock block, juce::uint32 
 
 inline std::vector<HostileState> hostileStates()
 {
-    const juce::String good = "<Vantrel theme=\"dark\" editorScale=\"1.5\" version=\"0.9.1\">"
+    const juce::String good = "<Vantrel theme=\"dark\" editorScale=\"1.5\" version=\"" JucePlugin_VersionString "\">"
                               "<PARAM id=\"amount\" value=\"71\"/><PARAM id=\"quality\" value=\"0\"/>"
                               "<CURVE><POINT freq=\"250\" amount=\"1.5\" width=\"1\"/></CURVE></Vantrel>";
     const auto goodBlock = wrapText (good);

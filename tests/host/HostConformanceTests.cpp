@@ -3,6 +3,7 @@
 
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/HostileStates.h"
+#include "tests/common/MessageLoop.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
 #include "tests/host/ExampleCurve.h"
@@ -16,6 +17,9 @@
 
 #include <malloc.h>
 #include <random>
+
+using vantrel::test::deliverPendingMessages;
+using vantrel::test::runMessageLoopUntil;
 
 namespace
 {
@@ -67,11 +71,6 @@ namespace
 
         plugin.getExtensions (visitor);
         return visitor.names;
-    }
-
-    void runMessageThread (int milliseconds = 50)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
     std::unique_ptr<juce::AudioPluginInstance> load (const Bundle& bundle, double rate = 48000, int block = 512)
@@ -241,18 +240,19 @@ TEST_P (HostConformance, LatencyFollowsQualityButNotBypass)
             block.clear();
             juce::MidiBuffer midi;
             plugin->processBlock (block, midi);
-            runMessageThread (200);
         };
 
         plugin->prepareToPlay (row.rate, 512);
         runABlock();
-        EXPECT_EQ (plugin->getLatencySamples(), row.hq) << row.rate;
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() == row.hq; })) << row.rate;
         if (! hostCanChangeParameters())
             continue;
 
+        // A latency that changed would be reported within a few checks of
+        // the plug-in's 20 ms timer: it must not change for ten of them.
         parameterNamed (*plugin, "Bypass")->setValueNotifyingHost (1.0f);
         runABlock();
-        EXPECT_EQ (plugin->getLatencySamples(), row.hq) << "bypass keeps the latency";
+        EXPECT_FALSE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() != row.hq; }, 200)) << "bypass keeps the latency";
 
         // Automation of Quality arrives on the audio thread; the host must
         // see the new latency promptly on its message thread.
@@ -262,8 +262,7 @@ TEST_P (HostConformance, LatencyFollowsQualityButNotBypass)
         juce::MidiBuffer midi;
         plugin->processBlock (block, midi);
         const auto switched = juce::Time::getMillisecondCounterHiRes();
-        while (plugin->getLatencySamples() != 0 && juce::Time::getMillisecondCounterHiRes() - switched < 1000.0)
-            runMessageThread (1);
+        runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 0; }, 1000);
         EXPECT_EQ (plugin->getLatencySamples(), 0) << row.rate << " Live";
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - switched, 100.0) << row.rate << ": reported late";
         plugin->releaseResources();
@@ -326,7 +325,7 @@ TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
     source.getStateInformation (withCurve);
     const auto hostState = asHostState (GetParam(), withCurve);
     first->setStateInformation (hostState.getData(), (int) hostState.getSize());
-    runMessageThread();
+    deliverPendingMessages();
 
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
@@ -334,7 +333,7 @@ TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
     auto second = load (GetParam());
     ASSERT_NE (second, nullptr);
     second->setStateInformation (saved.getData(), (int) saved.getSize());
-    runMessageThread();
+    deliverPendingMessages();
 
     EXPECT_NEAR (parameterNamed (*second, "Amount")->getValue(), 0.71f, 1e-4f);
     EXPECT_EQ (parameterNamed (*second, "Character")->getValue(), 1.0f);
@@ -375,7 +374,7 @@ TEST_P (HostWithParameterChanges, HostBypassGivesTheInputDelayedByTheLatency)
     const auto input = programme (2, 4096 * 3);
     auto output = input;
     process (*plugin, output, [] { return 512; });
-    runMessageThread();
+    runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 4096; });
     const int latency = plugin->getLatencySamples();
     ASSERT_EQ (latency, 4096);
 
@@ -403,7 +402,7 @@ TEST_P (HostWithParameterChanges, HostileStatesRoundTripThroughTheHostsOwnStateC
         juce::MemoryBlock saved;
         first->getStateInformation (saved);
         second->setStateInformation (saved.getData(), (int) saved.getSize());
-        runMessageThread (1);
+        deliverPendingMessages();
 
         for (int i = 0; i < 10; ++i)
         {
@@ -430,7 +429,7 @@ TEST_P (HostConformance, TheEditorOpensAndClosesWithoutGrowingMemory)
             const std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
             ASSERT_NE (editor, nullptr);
             EXPECT_GT (editor->getWidth(), 0);
-            runMessageThread (1);
+            deliverPendingMessages();
         }
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/VantrelProcessor.h"
+#include "tests/common/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,20 +10,11 @@
 namespace vantrel::test
 {
 
-/** Lets the message thread run, as a host's would between blocks, so that
-    asynchronous updates (the latency report) are delivered. */
-inline void runMessageThread()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
 /** Lets the message thread run until the processor reports `expected` as
-    its latency, or a second has passed; returns the latency it reports. */
+    its latency (or a second has passed); returns the latency it reports. */
 inline int latencyOnceReported (VantrelProcessor& processor, int expected)
 {
-    const auto giveUp = juce::Time::getMillisecondCounter() + 1000;
-    while (processor.getLatencySamples() != expected && juce::Time::getMillisecondCounter() < giveUp)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    runMessageLoopUntil ([&] { return processor.getLatencySamples() == expected; }, 1000);
     return processor.getLatencySamples();
 }
 

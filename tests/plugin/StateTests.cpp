@@ -65,10 +65,9 @@ TEST (SavedState, BytesAreTheWrappedOneLineDocument)
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "Vantrel");
-    EXPECT_EQ (xml->getAttributeName (0), "theme");
-    EXPECT_EQ (xml->getAttributeName (1), "editorScale");
-    EXPECT_EQ (xml->getAttributeName (2), "version");
-    EXPECT_EQ (xml->getStringAttribute ("version"), "0.9.1");
+    EXPECT_EQ (xml->getStringAttribute ("theme"), "light");
+    EXPECT_EQ (xml->getDoubleAttribute ("editorScale"), 1.0);
+    EXPECT_EQ (xml->getStringAttribute ("version"), JucePlugin_VersionString);
 
     ASSERT_EQ (xml->getNumChildElements(), 11);
     for (int i = 0; i < 10; ++i)
@@ -79,10 +78,16 @@ TEST (SavedState, BytesAreTheWrappedOneLineDocument)
     const auto* curve = xml->getChildElement (10);
     EXPECT_EQ (curve->getTagName(), "CURVE");
     ASSERT_EQ (curve->getNumChildElements(), 2);
-    EXPECT_EQ (curve->getChildElement (0)->getTagName(), "POINT");
-    EXPECT_EQ (curve->getChildElement (0)->getAttributeName (0), "freq");
-    EXPECT_EQ (curve->getChildElement (0)->getAttributeName (1), "amount");
-    EXPECT_EQ (curve->getChildElement (0)->getAttributeName (2), "width");
+    const auto given = twoPoints();
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto* point = curve->getChildElement (i);
+        const auto& expected = given.points[(size_t) i];
+        EXPECT_EQ (point->getTagName(), "POINT");
+        EXPECT_EQ (point->getDoubleAttribute ("freq"), expected.freq) << i;
+        EXPECT_EQ (point->getDoubleAttribute ("amount"), expected.amount) << i;
+        EXPECT_EQ (point->getDoubleAttribute ("width"), expected.width) << i;
+    }
 }
 
 TEST (SavedState, SaveThenRestoreReproducesEverything)

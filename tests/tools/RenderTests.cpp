@@ -340,8 +340,8 @@ TEST_F (RenderTest, DemoHelpAndVersion)
         EXPECT_NE (help.output.find (option), std::string::npos) << option;
     EXPECT_EQ (render ("-h").output, help.output);
 
-    EXPECT_EQ (render ("--version").output, "vantrel-render 0.9.1\n");
-    EXPECT_EQ (render ("-V").output, "vantrel-render 0.9.1\n");
+    EXPECT_EQ (render ("--version").output, "vantrel-render " JucePlugin_VersionString "\n");
+    EXPECT_EQ (render ("-V").output, "vantrel-render " JucePlugin_VersionString "\n");
 }
 
 TEST_F (RenderTest, SnapshotsPictureTheEditorAtTheEndOfTheRender)
