@@ -107,7 +107,10 @@ target_link_libraries (Vantrel
 
 # Lets a test or tool use the plug-in's code without compiling JUCE again:
 # it takes the shared library's include paths and definitions and links it.
+# Tests, tools and benchmarks that use the plug-in's code take its
+# warnings too.
 function (vantrel_link_shared_code target)
+    target_compile_options (${target} PRIVATE ${VANTREL_JUCE_WARNINGS})
     target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Vantrel,INCLUDE_DIRECTORIES>)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Vantrel,COMPILE_DEFINITIONS>)
     target_link_libraries (${target} PRIVATE Vantrel vantrel_dsp)

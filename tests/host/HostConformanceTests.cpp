@@ -221,7 +221,9 @@ TEST_P (HostConformance, Identity)
     // An LV2 bundle declares one fixed set of ports (stereo here); VST3 can
     // offer both layouts.
     if (vst3)
+    {
         EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    }
 }
 
 TEST_P (HostConformance, LatencyFollowsQualityButNotBypass)

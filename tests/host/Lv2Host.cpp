@@ -1,7 +1,11 @@
 #include "tests/host/Lv2Host.h"
 
+// The SDK's own headers are older C than our warnings expect.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
+#pragma GCC diagnostic pop
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>

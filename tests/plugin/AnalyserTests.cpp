@@ -117,8 +117,12 @@ TEST (Analyser, LinesAtOrAboveNyquistReadTheFloor)
     analyser.refresh (1.0 / 60.0);
 
     for (int j = 0; j < Analyser::numLines; ++j)
+    {
         if (Analyser::lineFrequency (j - 1) >= 11025.0)   // itself and both neighbours
+        {
             EXPECT_EQ (analyser.getInputSpectrum()[(size_t) j], -120.0f) << "line " << j;
+        }
+    }
 }
 
 TEST (Analyser, SamplesBeyondTheRingCapacityAreDroppedAndTheDisplayKeepsWorking)

@@ -605,7 +605,9 @@ TEST_F (RenderTest, ReadOnlyPlacesAreReportedBeforeAnyWork)
     // (who may not write into a folder of root's either).
     const std::string as = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     if (geteuid() == 0)
+    {
         ASSERT_EQ (chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+    }
 
     for (const char* output : { "locked/out.wav", "kept.wav" })
     {
