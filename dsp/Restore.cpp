@@ -2,6 +2,7 @@
 #include "SignalMath.h"
 
 #include "FastLog.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,27 @@ namespace
     constexpr double dbPerLog2 = 3.010299956639812;   // 10·log10 (2)
     constexpr double tiny = 1e-300;
     constexpr int historyStride = 8;
+
+    // The frame through an inverse soft clip of `drive`, windowed: atanh(k·x)/k
+    // through the fast logarithm, ½·ln((1 + kx)/(1 − kx)). Over arrays that
+    // never overlap, so that it runs several samples at a time.
+    VANTREL_VECTOR_CLONES
+    void expandWindowed (const double* __restrict frame, const double* __restrict window, double drive,
+                         double* __restrict expanded, int size) noexcept
+    {
+        for (int i = 0; i < size; ++i)
+        {
+            const double x = frame[i];
+            expanded[i] = window[i] * ((fastLog2 (1.0 + drive * x) - fastLog2 (1.0 - drive * x)) * ln2Over2 / drive);
+        }
+    }
+
+    VANTREL_VECTOR_CLONES
+    void windowed (const double* __restrict frame, const double* __restrict window, double* __restrict out, int size) noexcept
+    {
+        for (int i = 0; i < size; ++i)
+            out[i] = window[i] * frame[i];
+    }
 
     // Antiderivative of atanh: ∫ atanh(z) dz = z·atanh(z) + ½·ln(1 − z²).
     double atanhIntegral (double z) noexcept
@@ -93,14 +115,10 @@ void Restore::clear() noexcept
 //==============================================================================
 double Restore::fullnessAfter (double drive) noexcept
 {
-    for (size_t i = 0; i < (size_t) fftSize; ++i)
-    {
-        const double x = frame[i];
-        // atanh(k·x)/k through the fast logarithm: ½·ln((1 + kx)/(1 − kx)).
-        const double expanded = drive > 0.0 ? (fastLog2 (1.0 + drive * x) - fastLog2 (1.0 - drive * x)) * ln2Over2 / drive
-                                            : x;
-        scratch[i] = window[i] * expanded;
-    }
+    if (drive > 0.0)
+        expandWindowed (frame.data(), window.data(), drive, scratch.data(), fftSize);
+    else
+        windowed (frame.data(), window.data(), scratch.data(), fftSize);
 
     fft->forward (scratch.data(), re.data(), im.data());
 
