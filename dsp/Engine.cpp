@@ -240,6 +240,12 @@ void Engine::alignWithLatency (int n) noexcept
 
 void Engine::measureLoudness (int n) noexcept
 {
+    if (numChannels == 2)
+    {
+        measureStereoLoudness (n);
+        return;
+    }
+
     // The second channel's weighting runs beside the first's, sample by
     // sample, so the two recursions overlap. Its squares wait and are added
     // after the first channel's: the sums come out as from a pass over one
@@ -252,7 +258,7 @@ void Engine::measureLoudness (int n) noexcept
     {
         const double dry = dryBuf[(size_t) c][i];
         const double wet = wetBuf[(size_t) c][i];
-        const double mixed = smoothMix < 1.0 ? dry + (wet - dry) * smoothMix : wet;
+        const double mixed = mixedForLoudness (dry, wet);
         const double weightedDry = dryWeighting.process (dry, c);
         const double weightedWet = wetWeighting.process (mixed, c);
         dry2 = weightedDry * weightedDry;
@@ -281,6 +287,39 @@ void Engine::measureLoudness (int n) noexcept
     for (int c = 2; c < numChannels; ++c)
         addSquares (c);
 
+    followLoudness (n, sumDry, sumWet);
+}
+
+void Engine::measureStereoLoudness (int n) noexcept
+{
+    // Both channels of the dry and of the mixed signal weighed side by side
+    // as one vector; the squares are then summed one channel after the
+    // other, as the general path sums them.
+    std::array<ChunkBuffer, 2> mixed, weightedDry, weightedWet;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < (size_t) n; ++i)
+            mixed[c][i] = mixedForLoudness (dryBuf[c][i], wetBuf[c][i]);
+
+    dryWeighting.processLanes (wetWeighting, { dryBuf[0].data(), dryBuf[1].data(), mixed[0].data(), mixed[1].data() },
+                               { weightedDry[0].data(), weightedDry[1].data(), weightedWet[0].data(), weightedWet[1].data() }, n);
+
+    double sumDry = 0.0, sumWet = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < (size_t) n; ++i)
+        {
+            sumDry += weightedDry[c][i] * weightedDry[c][i];
+            sumWet += weightedWet[c][i] * weightedWet[c][i];
+        }
+    followLoudness (n, sumDry, sumWet);
+}
+
+double Engine::mixedForLoudness (double dry, double wet) const noexcept
+{
+    return smoothMix < 1.0 ? dry + (wet - dry) * smoothMix : wet;
+}
+
+void Engine::followLoudness (int n, double sumDry, double sumWet) noexcept
+{
     const double coefficient = onePole (n, loudnessSeconds, sampleRate);
     const double count = (double) n * numChannels;
     dryPower += coefficient * (sumDry / count - dryPower);

@@ -116,6 +116,9 @@ private:
     ChunkRamps smoothSettings (int n) noexcept;
     void alignWithLatency (int n) noexcept;
     void measureLoudness (int n) noexcept;
+    void measureStereoLoudness (int n) noexcept;
+    [[nodiscard]] double mixedForLoudness (double dry, double wet) const noexcept;
+    void followLoudness (int n, double sumDry, double sumWet) noexcept;
     Ramp updateAutoGain (int n, const Ramp& weight) noexcept;
     void writeOutput (double* const* channels, int start, int n, const ChunkRamps& ramps) noexcept;
     void clearSignalPath() noexcept;

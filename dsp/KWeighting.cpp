@@ -1,4 +1,5 @@
 #include "KWeighting.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,60 @@ void KWeighting::prepare (double sampleRate, int numChannels)
     }
 
     states.assign ((size_t) numChannels, State {});
+}
+
+namespace
+{
+    using Quad = double __attribute__ ((vector_size (32)));
+
+    // The biquad of `runBiquad` on four lanes; c holds each coefficient
+    // broadcast to all of them. (Vectors pass by reference: their calling
+    // convention would depend on the instruction set.)
+    [[gnu::always_inline]] inline void runQuad (const std::array<Quad, 5>& c, const Quad& x, Quad& z0, Quad& z1, Quad& y) noexcept
+    {
+        y = c[0] * x + z0;
+        z0 = c[1] * x - c[3] * y + z1;
+        z1 = c[2] * x - c[4] * y;
+    }
+
+    VANTREL_VECTOR_CLONES
+    void weighLanes (const std::array<Quad, 5>& pre, const std::array<Quad, 5>& high, Quad (&z)[4],
+                     const std::array<const double*, KWeighting::numLanes>& inputs,
+                     const std::array<double*, KWeighting::numLanes>& outputs, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Quad x { inputs[0][i], inputs[1][i], inputs[2][i], inputs[3][i] };
+            Quad shelved, y;
+            runQuad (pre, x, z[0], z[1], shelved);
+            runQuad (high, shelved, z[2], z[3], y);
+            for (int lane = 0; lane < KWeighting::numLanes; ++lane)
+                outputs[(size_t) lane][i] = y[lane];
+        }
+    }
+}
+
+void KWeighting::processLanes (KWeighting& other, const std::array<const double*, numLanes>& inputs,
+                               const std::array<double*, numLanes>& outputs, int numSamples) noexcept
+{
+    auto broadcast = [] (const Biquad& b)
+    {
+        std::array<Quad, 5> q {};
+        for (size_t k = 0; k < b.size(); ++k)
+            q[k] = Quad {} + b[k];
+        return q;
+    };
+
+    State* lanes[numLanes] { &states[0], &states[1], &other.states[0], &other.states[1] };
+    Quad z[4];
+    for (size_t m = 0; m < 4; ++m)
+        z[m] = Quad { lanes[0]->z[m], lanes[1]->z[m], lanes[2]->z[m], lanes[3]->z[m] };
+
+    weighLanes (broadcast (preFilter), broadcast (highPass), z, inputs, outputs, numSamples);
+
+    for (size_t m = 0; m < 4; ++m)
+        for (size_t lane = 0; lane < (size_t) numLanes; ++lane)
+            lanes[lane]->z[m] = z[m][lane];
 }
 
 void KWeighting::reset() noexcept

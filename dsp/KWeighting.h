@@ -22,6 +22,16 @@ public:
     void prepare (double sampleRate, int numChannels);
     void reset() noexcept;
 
+    static constexpr int numLanes = 4;
+
+    /** Weighs four signals side by side for `numSamples` samples: channels 0
+        and 1 of this weighting, then channels 0 and 1 of `other`, prepared at
+        the same rate. Each lane does exactly the arithmetic of `process` on
+        its own channel, so the results are the same to the bit; the four
+        recursions just run as one vector. */
+    void processLanes (KWeighting& other, const std::array<const double*, numLanes>& inputs,
+                       const std::array<double*, numLanes>& outputs, int numSamples) noexcept;
+
     /** One weighted sample of channel `channel`. Inline: it runs for every
         sample of every channel. */
     double process (double x, int channel) noexcept
