@@ -213,6 +213,11 @@ void Restore::measure() noexcept
 //==============================================================================
 void Restore::followEnvelopes (double peak) noexcept
 {
+    followEnvelopes (peak, fastEnvelope, slowEnvelope, peakHold);
+}
+
+void Restore::followEnvelopes (double peak, double& fast, double& slow, double& hold) const noexcept
+{
     auto follow = [peak] (double& envelope, double attack, double release)
     {
         envelope += (peak - envelope) * (peak > envelope ? attack : release);
@@ -220,11 +225,11 @@ void Restore::followEnvelopes (double peak) noexcept
             envelope = 0.0;
     };
 
-    follow (fastEnvelope, fastAttack, fastRelease);
-    follow (slowEnvelope, slowAttack, slowRelease);
-    peakHold = std::max (peakHold * peakDecay, peak);
-    if (peakHold < envelopeFloor)
-        peakHold = 0.0;
+    follow (fast, fastAttack, fastRelease);
+    follow (slow, slowAttack, slowRelease);
+    hold = std::max (hold * peakDecay, peak);
+    if (hold < envelopeFloor)
+        hold = 0.0;
 }
 
 void Restore::writeHistory (const double* const* channels, int index) noexcept
@@ -270,12 +275,17 @@ void Restore::process (double* const* channels, int numSamples, double amount, b
 
     if (amount <= 0.0)
     {
+        // Only the envelopes move, so that they are ready when Restore is
+        // turned up; in locals, which no store to the audio can touch.
+        double fast = fastEnvelope, slow = slowEnvelope, hold = peakHold;
         for (int i = 0; i < numSamples; ++i)
-        {
-            followEnvelopes (peakAt (i));
-            for (size_t c = 0; c < numChannels; ++c)
-                previous[c] = channels[c][i];
-        }
+            followEnvelopes (peakAt (i), fast, slow, hold);
+        fastEnvelope = fast;
+        slowEnvelope = slow;
+        peakHold = hold;
+
+        for (size_t c = 0; c < numChannels && numSamples > 0; ++c)
+            previous[c] = channels[c][numSamples - 1];
         liftGain = 1.0;
         return;
     }

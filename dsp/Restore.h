@@ -48,6 +48,7 @@ private:
     double fullnessAfter (double drive) noexcept;
 
     void followEnvelopes (double peak) noexcept;
+    [[gnu::always_inline]] inline void followEnvelopes (double peak, double& fast, double& slow, double& hold) const noexcept;
     void writeHistory (const double* const* channels, int index) noexcept;
     [[nodiscard]] double inverseClip (double x, double previousX, double drive) const noexcept;
 
