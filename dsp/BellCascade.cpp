@@ -195,7 +195,7 @@ namespace
 }
 
 template <int Channels>
-BellCascade<Channels>::BellCascade (const liveBells::ChannelState* states, const Bells& bells) noexcept
+void BellCascade<Channels>::load (const liveBells::ChannelState* states, const Bells& bells) noexcept
 {
     using L = Layout<Channels>;
     for (int b = 0; b < numBells; ++b)
@@ -226,18 +226,6 @@ void BellCascade<Channels>::run (const double* const* input, double* const* remo
     else
         runStereo (lanes, changes.data(), numChanges, input, removed, numSamples);
     numChanges = 0;
-}
-
-template <int Channels>
-void BellCascade<Channels>::storeStates (liveBells::ChannelState* states) const noexcept
-{
-    using L = Layout<Channels>;
-    for (int b = 0; b < numBells; ++b)
-        for (int c = 0; c < Channels; ++c)
-        {
-            states[c].s[(size_t) (2 * b)] = lanes.s0[L::placeOf (b)][L::laneOf (b, c)];
-            states[c].s[(size_t) (2 * b + 1)] = lanes.s1[L::placeOf (b)][L::laneOf (b, c)];
-        }
 }
 
 template class BellCascade<1>;

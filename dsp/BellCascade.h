@@ -43,8 +43,9 @@ public:
     static constexpr int numLanes = Channels * numGroups;
     static constexpr int maxChunk = 32;
 
-    /** Takes the channels' states and the coefficients in effect now. */
-    BellCascade (const liveBells::ChannelState* states, const Bells& bells) noexcept;
+    /** Takes the channels' states and the coefficients in effect now. From
+        then on the cascade keeps both itself, from run to run. */
+    void load (const liveBells::ChannelState* states, const Bells& bells) noexcept;
 
     /** The bells' coefficients as they are now apply from `position`
         (samples into the next chunk) on. */
@@ -54,8 +55,6 @@ public:
         every channel; the outputs may be the inputs. Forgets the changes
         handed in. */
     void run (const double* const* input, double* const* removed, int numSamples) noexcept;
-
-    void storeStates (liveBells::ChannelState* states) const noexcept;
 
     /** One value per lane: channel c of group g in lane Channels·g + c. */
     using LaneValues = std::array<double, numLanes>;

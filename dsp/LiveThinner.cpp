@@ -1,6 +1,5 @@
 #include "LiveThinner.h"
 #include "SignalMath.h"
-#include "BellCascade.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -270,6 +269,7 @@ void LiveThinner::reset() noexcept
 {
     for (auto& state : channelStates)
         state = ChannelState {};
+    cascadeLoaded = false;
 
     analysisState.fill (0.0);
     bandPeak.fill (0.0);
@@ -378,7 +378,12 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
     // The measurements and control steps of a chunk first, noting where the
     // coefficients change; then the channels' cascades over it.
     const auto bells = cascadeBells();
-    BellCascade<Channels> cascade (channelStates.data(), bells);
+    auto& cascade = std::get<BellCascade<Channels>> (cascades);
+    if (! cascadeLoaded)
+    {
+        cascade.load (channelStates.data(), bells);
+        cascadeLoaded = true;
+    }
     for (int start = 0; start < numSamples; start += BellCascade<Channels>::maxChunk)
     {
         const int n = std::min (BellCascade<Channels>::maxChunk, numSamples - start);
@@ -397,7 +402,6 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
         }
         cascade.run (in, removed, n);
     }
-    cascade.storeStates (channelStates.data());
 }
 
 std::array<const BellCoef*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BellCascade.h"
 #include "Curve.h"
 #include "FilterSection.h"
 #include "FrequencyAxis.h"
@@ -8,6 +9,7 @@
 #include "ThinSettings.h"
 
 #include <array>
+#include <tuple>
 #include <cstddef>
 #include <vector>
 
@@ -129,7 +131,9 @@ private:
     std::array<BellCoef, numBands> bandBells {};
     BellCoef bodyBell;
     std::array<BellCoef, numHarmonicBells> harmonicBells {};
-    std::vector<ChannelState> channelStates;
+    std::vector<ChannelState> channelStates;          // for more than two channels, and to start the cascades
+    std::tuple<BellCascade<1>, BellCascade<2>> cascades;   // mono and stereo keep their states here
+    bool cascadeLoaded = false;
 
     // The control step's attack and release coefficients, set by `prepare`.
     double attackCoef = 0.0, releaseCoef = 0.0;
