@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "VectorClones.h"
 #include "SignalMath.h"
 
 #include <algorithm>
@@ -32,6 +33,41 @@ namespace
     constexpr double maxInputMagnitude = 1000.0;
 
     double sanitised (double x) noexcept { return std::abs (x) <= maxInputMagnitude ? x : 0.0; }
+
+    // What the loudness of the output is measured on: dry and wet mixed.
+    double mixedForLoudness (double dry, double wet, double mix) noexcept
+    {
+        return mix < 1.0 ? dry + (wet - dry) * mix : wet;
+    }
+
+    /** Where each sample of a chunk stands on the output's ramps. */
+    struct SampleRamps
+    {
+        std::array<double, Engine::maxChunk> mix, bypass, delta, autoGain, gain;
+    };
+
+    // One channel's output from its dry and wet signals, and its share of
+    // the display's sums. Both sides of every choice are worked out and one
+    // taken, over arrays that never overlap: several samples at a time.
+    VANTREL_VECTOR_CLONES
+    void mixChannel (const double* __restrict dry, const double* __restrict wet, const SampleRamps& r,
+                     double* __restrict out, double* __restrict sumDry, double* __restrict sumWet, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double w = dry[i], x = wet[i];
+            const double m = r.mix[(size_t) i], b = r.bypass[(size_t) i], d = r.delta[(size_t) i];
+            const double g = r.autoGain[(size_t) i], gain = r.gain[(size_t) i];
+            const double y = m < 1.0 ? w + (x - w) * m : x;
+
+            const double thinned = d > 0.0 ? gain * (g * y + d * ((w - x) * m - g * y))
+                                            : gain * g * y;
+            // Fully bypassed is exactly the delayed dry signal, not a rounding of it.
+            out[i] = b >= 1.0 ? w : b > 0.0 ? thinned + (w - thinned) * b : thinned;
+            sumDry[i] += w;
+            sumWet[i] += b > 0.0 ? y + (w - y) * b : y;
+        }
+    }
 }
 
 int Engine::latencyFor (double sampleRate, bool hq) noexcept
@@ -258,7 +294,7 @@ void Engine::measureLoudness (int n) noexcept
     {
         const double dry = dryBuf[(size_t) c][i];
         const double wet = wetBuf[(size_t) c][i];
-        const double mixed = mixedForLoudness (dry, wet);
+        const double mixed = mixedForLoudness (dry, wet, smoothMix);
         const double weightedDry = dryWeighting.process (dry, c);
         const double weightedWet = wetWeighting.process (mixed, c);
         dry2 = weightedDry * weightedDry;
@@ -298,7 +334,7 @@ void Engine::measureStereoLoudness (int n) noexcept
     std::array<ChunkBuffer, 2> mixed, weightedDry, weightedWet;
     for (size_t c = 0; c < 2; ++c)
         for (size_t i = 0; i < (size_t) n; ++i)
-            mixed[c][i] = mixedForLoudness (dryBuf[c][i], wetBuf[c][i]);
+            mixed[c][i] = mixedForLoudness (dryBuf[c][i], wetBuf[c][i], smoothMix);
 
     dryWeighting.processLanes (wetWeighting, { dryBuf[0].data(), dryBuf[1].data(), mixed[0].data(), mixed[1].data() },
                                { weightedDry[0].data(), weightedDry[1].data(), weightedWet[0].data(), weightedWet[1].data() }, n);
@@ -311,11 +347,6 @@ void Engine::measureStereoLoudness (int n) noexcept
             sumWet += weightedWet[c][i] * weightedWet[c][i];
         }
     followLoudness (n, sumDry, sumWet);
-}
-
-double Engine::mixedForLoudness (double dry, double wet) const noexcept
-{
-    return smoothMix < 1.0 ? dry + (wet - dry) * smoothMix : wet;
 }
 
 void Engine::followLoudness (int n, double sumDry, double sumWet) noexcept
@@ -345,44 +376,31 @@ Engine::Ramp Engine::updateAutoGain (int n, const Ramp& weight) noexcept
 
 void Engine::writeOutput (double* const* channels, int start, int n, const ChunkRamps& ramps) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    SampleRamps r;
+    for (size_t i = 0; i < (size_t) n; ++i)
     {
         const double position = (double) (i + 1) / n;
-        const double m = ramps.mix.at (position);
-        const double b = ramps.bypass.at (position);
-        const double d = ramps.delta.at (position);
-        const double g = ramps.autoGain.at (position);
-        double gain = ramps.gain.at (position);
+        r.mix[i] = ramps.mix.at (position);
+        r.bypass[i] = ramps.bypass.at (position);
+        r.delta[i] = ramps.delta.at (position);
+        r.autoGain[i] = ramps.autoGain.at (position);
+        r.gain[i] = ramps.gain.at (position);
 
         if (fadeRemaining > 0)
         {
-            gain *= 1.0 - (double) fadeRemaining / fadeLength;
+            r.gain[i] *= 1.0 - (double) fadeRemaining / fadeLength;
             --fadeRemaining;
         }
+    }
 
-        double sumDry = 0.0, sumWet = 0.0;
+    ChunkBuffer sumDry {}, sumWet {};
+    for (size_t c = 0; c < (size_t) numChannels; ++c)
+        mixChannel (dryBuf[c].data(), wetBuf[c].data(), r, channels[c] + start, sumDry.data(), sumWet.data(), n);
 
-        for (size_t c = 0; c < (size_t) numChannels; ++c)
-        {
-            const double w = dryBuf[c][(size_t) i];
-            const double x = wetBuf[c][(size_t) i];
-            const double y = m < 1.0 ? w + (x - w) * m : x;
-
-            double o = d > 0.0 ? gain * (g * y + d * ((w - x) * m - g * y))
-                               : gain * g * y;
-            // Fully bypassed is exactly the delayed dry signal, not a rounding of it.
-            if (b >= 1.0)
-                o = w;
-            else if (b > 0.0)
-                o += (w - o) * b;
-
-            channels[c][start + i] = o;
-            sumDry += w;
-            sumWet += b > 0.0 ? y + (w - y) * b : y;
-        }
-
-        displayDry[(size_t) (start + i)] = sumDry / numChannels;
-        displayWet[(size_t) (start + i)] = sumWet / numChannels;
+    for (size_t i = 0; i < (size_t) n; ++i)
+    {
+        displayDry[(size_t) start + i] = sumDry[i] / numChannels;
+        displayWet[(size_t) start + i] = sumWet[i] / numChannels;
     }
 }
 

@@ -117,7 +117,6 @@ private:
     void alignWithLatency (int n) noexcept;
     void measureLoudness (int n) noexcept;
     void measureStereoLoudness (int n) noexcept;
-    [[nodiscard]] double mixedForLoudness (double dry, double wet) const noexcept;
     void followLoudness (int n, double sumDry, double sumWet) noexcept;
     Ramp updateAutoGain (int n, const Ramp& weight) noexcept;
     void writeOutput (double* const* channels, int start, int n, const ChunkRamps& ramps) noexcept;
