@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -95,20 +96,41 @@ RealFft::~RealFft() = default;
 void RealFft::forward (const double* input, double* re, double* im) noexcept
 {
     std::memcpy (buffers->time.get(), input, sizeof (double) * (size_t) size);
+    forwardInput (re, im);
+}
+
+double* RealFft::getInput() noexcept
+{
+    return buffers->time.get();
+}
+
+void RealFft::forwardInput (double* re, double* im) noexcept
+{
     fftw_execute (buffers->forwardPlan);
     deinterleave (buffers->spectrum.get(), re, im, half + 1);
 }
 
 void RealFft::inverse (const double* re, const double* im, double* output) noexcept
 {
-    interleave (re, im, buffers->spectrum.get(), half + 1);
+    inverseBand (re, im, 0, half, output);
+}
+
+void RealFft::inverseBand (const double* re, const double* im, int first, int last, double* output) noexcept
+{
+    fftw_complex* bins = buffers->spectrum.get();
+    const auto bytesOfBins = [] (int count) { return sizeof (fftw_complex) * (size_t) std::max (count, 0); };
+    std::memset (bins, 0, bytesOfBins (first));
+    interleave (re + first, im + first, bins + first, last - first + 1);
+    std::memset (bins + last + 1, 0, bytesOfBins (half - last));
     fftw_execute (buffers->inversePlan);
 
     // What the edge bins' imaginary parts add, which the real transform
     // leaves out: the same offset on every even and on every odd sample.
     const double scale = 1.0 / size;
-    const double even = -(im[0] + im[half]) * scale;
-    const double odd = (im[0] - im[half]) * scale;
+    const bool any = first <= last;
+    const double imFirst = any && first == 0 ? im[0] : 0.0, imLast = any && last == half ? im[half] : 0.0;
+    const double even = -(imFirst + imLast) * scale;
+    const double odd = (imFirst - imLast) * scale;
     scaleWithOffsets (buffers->time.get(), scale, even, odd, output, size);
 }
 

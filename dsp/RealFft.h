@@ -31,6 +31,17 @@ public:
         would, rather than assumed zero. The bins are left untouched. */
     void inverse (const double* re, const double* im, double* output) noexcept;
 
+    /** Where `forwardInput` reads its N samples: a caller that builds its
+        frame here saves `forward` the copy. */
+    [[nodiscard]] double* getInput() noexcept;
+
+    /** `forward` of what was written into `getInput()`, which stays as it is. */
+    void forwardInput (double* re, double* im) noexcept;
+
+    /** `inverse` of a spectrum that is zero outside bins first..last: only
+        those are read. */
+    void inverseBand (const double* re, const double* im, int first, int last, double* output) noexcept;
+
     [[nodiscard]] int getSize() const noexcept { return size; }
 
 private:

@@ -85,7 +85,6 @@ void Restore::prepare (double newSampleRate, int numChannels)
         window[i] = hannWindow (i, fftSize);
 
     frame.assign ((size_t) fftSize, 0.0);
-    scratch.assign ((size_t) fftSize, 0.0);
     re.assign ((size_t) fftSize / 2 + 1, 0.0);
     im.assign ((size_t) fftSize / 2 + 1, 0.0);
     history.assign ((size_t) numChannels, std::vector<double> ((size_t) fftSize, 0.0));
@@ -116,11 +115,11 @@ void Restore::clear() noexcept
 double Restore::fullnessAfter (double drive) noexcept
 {
     if (drive > 0.0)
-        expandWindowed (frame.data(), window.data(), drive, scratch.data(), fftSize);
+        expandWindowed (frame.data(), window.data(), drive, fft->getInput(), fftSize);
     else
-        windowed (frame.data(), window.data(), scratch.data(), fftSize);
+        windowed (frame.data(), window.data(), fft->getInput(), fftSize);
 
-    fft->forward (scratch.data(), re.data(), im.data());
+    fft->forwardInput (re.data(), im.data());
 
     double sum = 0.0, power = 0.0;
     for (int k = fullnessLo; k <= fullnessHi; ++k)

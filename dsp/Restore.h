@@ -64,7 +64,7 @@ private:
     int fftSize = 4096;
     int fullnessLo = 2, fullnessHi = 2;
     std::unique_ptr<RealFft> fft;
-    std::vector<double> window, frame, scratch, re, im;
+    std::vector<double> window, frame, re, im;
     std::vector<std::vector<double>> history;
     int writePos = 0, hopCounter = 0;
     int cursor = 0;

@@ -469,12 +469,12 @@ void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
     {
         const double* ring = ch.ring.data();
         const double* window = res.window.data();
-        double* frame = res.frameBuffer.data();
+        double* frame = res.fft.getInput();
 
         multiply (ring + res.writePos, window, frame, tail);
         multiply (ring, window + tail, frame + tail, res.size - tail);
 
-        res.fft.forward (frame, ch.re.data(), ch.im.data());
+        res.fft.forwardInput (ch.re.data(), ch.im.data());
     }
 
     for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
@@ -553,18 +553,14 @@ void SpectralThinner::synthesise (Resolution& res) noexcept
 {
     for (auto& ch : res.channels)
     {
-        // Only the band is resynthesised; every other bin is left alone.
-        std::fill (ch.re.begin(), ch.re.begin() + res.bandStart, 0.0);
-        std::fill (ch.im.begin(), ch.im.begin() + res.bandStart, 0.0);
+        // Only the band is resynthesised: every other bin counts as zero.
         for (int k = res.bandStart; k <= res.bandEnd; ++k)
         {
             ch.re[(size_t) k] *= res.removeFraction[(size_t) k];
             ch.im[(size_t) k] *= res.removeFraction[(size_t) k];
         }
-        std::fill (ch.re.begin() + res.bandEnd + 1, ch.re.end(), 0.0);
-        std::fill (ch.im.begin() + res.bandEnd + 1, ch.im.end(), 0.0);
 
-        res.fft.inverse (ch.re.data(), ch.im.data(), res.frameBuffer.data());
+        res.fft.inverseBand (ch.re.data(), ch.im.data(), res.bandStart, res.bandEnd, res.frameBuffer.data());
 
         const int tail = res.size - res.writePos;
         double* overlap = ch.overlap.data();
