@@ -210,11 +210,6 @@ void Restore::measure() noexcept
 }
 
 //==============================================================================
-void Restore::followEnvelopes (double peak) noexcept
-{
-    followEnvelopes (peak, fastEnvelope, slowEnvelope, peakHold);
-}
-
 void Restore::followEnvelopes (double peak, double& fast, double& slow, double& hold) const noexcept
 {
     auto follow = [peak] (double& envelope, double attack, double release)
@@ -231,24 +226,20 @@ void Restore::followEnvelopes (double peak, double& fast, double& slow, double& 
         hold = 0.0;
 }
 
-void Restore::writeHistory (const double* const* channels, int index) noexcept
+void Restore::keepHistory (const double* const* channels, int start, int count) noexcept
 {
     for (size_t c = 0; c < history.size(); ++c)
-        history[c][(size_t) writePos] = channels[c][index];
+        for (int i = 0, at = writePos; i < count; ++i, at = at + 1 == fftSize ? 0 : at + 1)
+            history[c][(size_t) at] = channels[c][start + i];
 
-    if (++writePos == fftSize)
-        writePos = 0;
-    if (++hopCounter == fftSize / 2)
-    {
-        hopCounter = 0;
-        measure();
-    }
+    writePos = (writePos + count) % fftSize;
+    hopCounter += count;
 }
 
-double Restore::inverseClip (double x, double previousX, double drive) const noexcept
+double Restore::inverseClip (double x, double previousX, double drive, double hold) noexcept
 {
-    const double u = std::clamp (x / peakHold, -1.0, 1.0);
-    const double v = std::clamp (previousX / peakHold, -1.0, 1.0);
+    const double u = std::clamp (x / hold, -1.0, 1.0);
+    const double v = std::clamp (previousX / hold, -1.0, 1.0);
     const double mid = 0.5 * (u + v);
 
     // The mean of atanh(k·w)/k over the segment from v to u: aliasing of the
@@ -257,20 +248,20 @@ double Restore::inverseClip (double x, double previousX, double drive) const noe
         ? (atanhIntegral (drive * u) - atanhIntegral (drive * v)) / (drive * drive * (u - v))
         : std::atanh (drive * mid) / drive;
 
-    return x + (mean - mid) * peakHold;
+    return x + (mean - mid) * hold;
+}
+
+double Restore::peakAt (const double* const* channels, int index) const noexcept
+{
+    double p = 0.0;
+    for (size_t c = 0; c < previous.size(); ++c)
+        p = std::max (p, std::abs (channels[c][index]));
+    return p;
 }
 
 void Restore::process (double* const* channels, int numSamples, double amount, bool character) noexcept
 {
     const auto numChannels = previous.size();
-
-    auto peakAt = [&] (int i)
-    {
-        double p = 0.0;
-        for (size_t c = 0; c < numChannels; ++c)
-            p = std::max (p, std::abs (channels[c][i]));
-        return p;
-    };
 
     if (amount <= 0.0)
     {
@@ -278,7 +269,7 @@ void Restore::process (double* const* channels, int numSamples, double amount, b
         // turned up; in locals, which no store to the audio can touch.
         double fast = fastEnvelope, slow = slowEnvelope, hold = peakHold;
         for (int i = 0; i < numSamples; ++i)
-            followEnvelopes (peakAt (i), fast, slow, hold);
+            followEnvelopes (peakAt (channels, i), fast, slow, hold);
         fastEnvelope = fast;
         slowEnvelope = slow;
         peakHold = hold;
@@ -289,29 +280,59 @@ void Restore::process (double* const* channels, int numSamples, double amount, b
         return;
     }
 
-    const double maxLift = std::pow (10.0, maxLiftDb * amount / 20.0);
-
-    for (int i = 0; i < numSamples; ++i)
+    // Run by run between detection steps: a step sees the history up to
+    // and including the sample that completes its hop, and the envelopes up
+    // to the sample before, and what it finds applies from that sample on.
+    const int hop = fftSize / 2;
+    for (int i = 0; i < numSamples;)
     {
-        writeHistory (channels, i);
-        followEnvelopes (peakAt (i));
+        const int run = std::min (numSamples - i, hop - hopCounter);
+        keepHistory (channels, i, run);
+        if (hopCounter < hop)
+        {
+            restoreRun (channels, i, run, amount, character);
+        }
+        else
+        {
+            restoreRun (channels, i, run - 1, amount, character);
+            hopCounter = 0;
+            measure();
+            restoreRun (channels, i + run - 1, 1, amount, character);
+        }
+        i += run;
+    }
+}
 
-        const double liftExponent = character ? characterLift * amount
-                                              : std::min (2.0 * detectedDrive, 1.0) * 0.5 * amount;
-        const bool attack = liftExponent > 0.0 && slowEnvelope < fastEnvelope && slowEnvelope > clipFloor;
-        const double target = attack ? std::min (std::pow (fastEnvelope / slowEnvelope, liftExponent), maxLift) : 1.0;
-        liftGain += (target - liftGain) * (target > liftGain ? liftAttack : liftRelease);
+void Restore::restoreRun (double* const* channels, int start, int count, double amount, bool character) noexcept
+{
+    // What the detection found holds for the whole run.
+    const double maxLift = std::pow (10.0, maxLiftDb * amount / 20.0);
+    const double liftExponent = character ? characterLift * amount
+                                          : std::min (2.0 * detectedDrive, 1.0) * 0.5 * amount;
+    const double drive = std::min ((character ? std::max (detectedDrive, characterDrive) : detectedDrive) * amount, largestDrive);
 
-        const double drive = std::min ((character ? std::max (detectedDrive, characterDrive) : detectedDrive) * amount, largestDrive);
-        const bool expand = drive > smallestDrive && peakHold > clipFloor;
+    // The running state in locals, which no store to the audio can touch.
+    double fast = fastEnvelope, slow = slowEnvelope, hold = peakHold, lift = liftGain;
+    for (int i = start; i < start + count; ++i)
+    {
+        followEnvelopes (peakAt (channels, i), fast, slow, hold);
 
-        for (size_t c = 0; c < numChannels; ++c)
+        const bool attack = liftExponent > 0.0 && slow < fast && slow > clipFloor;
+        const double target = attack ? std::min (std::pow (fast / slow, liftExponent), maxLift) : 1.0;
+        lift += (target - lift) * (target > lift ? liftAttack : liftRelease);
+
+        const bool expand = drive > smallestDrive && hold > clipFloor;
+        for (size_t c = 0; c < previous.size(); ++c)
         {
             const double x = channels[c][i];
-            channels[c][i] = (expand ? inverseClip (x, previous[c], drive) : x) * liftGain;
+            channels[c][i] = (expand ? inverseClip (x, previous[c], drive, hold) : x) * lift;
             previous[c] = x;
         }
     }
+    fastEnvelope = fast;
+    slowEnvelope = slow;
+    peakHold = hold;
+    liftGain = lift;
 }
 
 } // namespace vantrel

@@ -47,10 +47,16 @@ private:
         (none for drive ≤ 0): 0 for a flat spectrum, lower when sparse. */
     double fullnessAfter (double drive) noexcept;
 
-    void followEnvelopes (double peak) noexcept;
     [[gnu::always_inline]] inline void followEnvelopes (double peak, double& fast, double& slow, double& hold) const noexcept;
-    void writeHistory (const double* const* channels, int index) noexcept;
-    [[nodiscard]] double inverseClip (double x, double previousX, double drive) const noexcept;
+    /** Copies `count` samples from `start` into the history; the caller
+        runs the detection when the hop is complete. */
+    void keepHistory (const double* const* channels, int start, int count) noexcept;
+
+    /** Restores `count` samples from `start` with the detection as it is. */
+    void restoreRun (double* const* channels, int start, int count, double amount, bool character) noexcept;
+
+    [[nodiscard]] double peakAt (const double* const* channels, int index) const noexcept;
+    [[nodiscard]] static double inverseClip (double x, double previousX, double drive, double hold) noexcept;
 
     double sampleRate = 48000.0;
     std::vector<double> previous;
