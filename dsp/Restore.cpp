@@ -47,6 +47,21 @@ namespace
         }
     }
 
+    // A stretch of the history, divided by the peak hold and clamped to ±1;
+    // returns the largest magnitude in it.
+    VANTREL_VECTOR_CLONES
+    double normalised (const double* __restrict h, double hold, double* __restrict out, int n) noexcept
+    {
+        double largest = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const double v = std::clamp (h[j] / hold, -1.0, 1.0);
+            out[j] = v;
+            largest = std::max (largest, std::abs (v));
+        }
+        return largest;
+    }
+
     VANTREL_VECTOR_CLONES
     void windowed (const double* __restrict frame, const double* __restrict window, double* __restrict out, int size) noexcept
     {
@@ -152,16 +167,11 @@ void Restore::measure() noexcept
         }
     }
 
-    double largest = 0.0;
-    const auto& h = history[loudest];
-    for (int j = 0; j < fftSize; ++j)
-    {
-        int p = writePos + j;
-        if (p >= fftSize)
-            p -= fftSize;
-        frame[(size_t) j] = std::clamp (h[(size_t) p] / peakHold, -1.0, 1.0);
-        largest = std::max (largest, std::abs (frame[(size_t) j]));
-    }
+    // The ring from its oldest sample on: its tail, then its head.
+    const double* h = history[loudest].data();
+    const int tail = fftSize - writePos;
+    const double largest = std::max (normalised (h + writePos, peakHold, frame.data(), tail),
+                                     normalised (h, peakHold, frame.data() + tail, writePos));
     if (largest < 0.5)
         return;
 
@@ -226,6 +236,14 @@ void Restore::followEnvelopes (double peak, double& fast, double& slow, double& 
         hold = 0.0;
 }
 
+double Restore::peakAt (const double* const* channels, int index) const noexcept
+{
+    double p = 0.0;
+    for (size_t c = 0; c < previous.size(); ++c)
+        p = std::max (p, std::abs (channels[c][index]));
+    return p;
+}
+
 void Restore::keepHistory (const double* const* channels, int start, int count) noexcept
 {
     for (size_t c = 0; c < history.size(); ++c)
@@ -249,14 +267,6 @@ double Restore::inverseClip (double x, double previousX, double drive, double ho
         : std::atanh (drive * mid) / drive;
 
     return x + (mean - mid) * hold;
-}
-
-double Restore::peakAt (const double* const* channels, int index) const noexcept
-{
-    double p = 0.0;
-    for (size_t c = 0; c < previous.size(); ++c)
-        p = std::max (p, std::abs (channels[c][index]));
-    return p;
 }
 
 void Restore::process (double* const* channels, int numSamples, double amount, bool character) noexcept

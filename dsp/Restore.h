@@ -55,7 +55,7 @@ private:
     /** Restores `count` samples from `start` with the detection as it is. */
     void restoreRun (double* const* channels, int start, int count, double amount, bool character) noexcept;
 
-    [[nodiscard]] double peakAt (const double* const* channels, int index) const noexcept;
+    [[nodiscard, gnu::always_inline]] inline double peakAt (const double* const* channels, int index) const noexcept;
     [[nodiscard]] static double inverseClip (double x, double previousX, double drive, double hold) noexcept;
 
     double sampleRate = 48000.0;
