@@ -113,6 +113,14 @@ namespace
             out[i] = a[i] * b[i];
     }
 
+    // power[j] += re[j]² + im[j]²: one channel's share of each bin's power.
+    VANTREL_VECTOR_CLONES
+    void addPower (const double* __restrict re, const double* __restrict im, double* __restrict power, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+            power[j] += re[j] * re[j] + im[j] * im[j];
+    }
+
     // sum[i] += a[i]·b[i]·gain: a windowed frame added into the overlap.
     VANTREL_VECTOR_CLONES
     void addWindowed (const double* __restrict a, const double* __restrict b, double gain,
@@ -477,13 +485,10 @@ void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
         res.fft.forwardInput (ch.re.data(), ch.im.data());
     }
 
-    for (int j = res.analysisStart; j <= res.analysisEnd; ++j)
-    {
-        double sum = 0.0;
-        for (const auto& ch : res.channels)
-            sum += ch.re[(size_t) j] * ch.re[(size_t) j] + ch.im[(size_t) j] * ch.im[(size_t) j];
-        res.power[(size_t) j] = sum;
-    }
+    const int from = res.analysisStart, count = res.analysisEnd - res.analysisStart + 1;
+    std::fill_n (res.power.data() + from, std::max (count, 0), 0.0);
+    for (const auto& ch : res.channels)
+        addPower (ch.re.data() + from, ch.im.data() + from, res.power.data() + from, count);
 }
 
 void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noexcept
