@@ -135,3 +135,39 @@ TEST (RealFft, InverseFoldsInTheImaginaryPartsOfTheEdgeBins)
     fft.inverse (b.re.data(), b.im.data(), yb.data());
     EXPECT_NE (ya, yb);
 }
+
+TEST (RealFft, ItsOwnInputAndABandGiveWhatTheWholeTransformsGive)
+{
+    // A frame built in the transform's own input transforms as one passed
+    // in; a band's inverse reads only the band, as if every other bin,
+    // edge bins' imaginary parts included, were zero.
+    for (int n : { 4, 256, 4096 })
+    {
+        vantrel::RealFft fft (n);
+        const int half = n / 2;
+        const auto x = randomSignal (n, vantrel::test::seed() + (std::uint32_t) n);
+        Spectrum passed (n), own (n);
+        fft.forward (x.data(), passed.re.data(), passed.im.data());
+        std::copy (x.begin(), x.end(), fft.getInput());
+        fft.forwardInput (own.re.data(), own.im.data());
+        EXPECT_EQ (own.re, passed.re) << "N = " << n;
+        EXPECT_EQ (own.im, passed.im) << "N = " << n;
+
+        struct Band { int first, last; };
+        for (const auto band : { Band { 0, half }, Band { 0, half / 2 }, Band { 1, half - 1 }, Band { half / 2, half }, Band { 3, 2 } })
+        {
+            Spectrum noisy = passed, zeroed (n);
+            noisy.im[0] = 0.5;
+            noisy.im[(size_t) half] = -0.25;
+            for (int k = band.first; k <= band.last; ++k)
+            {
+                zeroed.re[(size_t) k] = noisy.re[(size_t) k];
+                zeroed.im[(size_t) k] = noisy.im[(size_t) k];
+            }
+            std::vector<double> fromBand ((size_t) n), fromZeroed ((size_t) n);
+            fft.inverseBand (noisy.re.data(), noisy.im.data(), band.first, band.last, fromBand.data());
+            fft.inverse (zeroed.re.data(), zeroed.im.data(), fromZeroed.data());
+            EXPECT_EQ (fromBand, fromZeroed) << "N = " << n << ", bins " << band.first << " to " << band.last;
+        }
+    }
+}
