@@ -11,6 +11,7 @@
 #include "PitchedTone.h"
 
 #include "tests/common/FlushDenormals.h"
+#include "tests/common/Signals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,9 @@ namespace
             signal += base[i] * base[i];
         }
         if (largest == 0.0)
-            std::printf ("                         output identical, sample for sample\n");
+            std::printf ("  output identical, sample for sample\n");
         else
-            std::printf ("                         largest output difference %.3g, relative RMS %.1f dB\n", largest,
+            std::printf ("  largest output difference %.3g, relative RMS %.1f dB\n", largest,
                          10.0 * std::log10 (difference / std::max (signal, 1e-300)));
     }
 
@@ -113,7 +114,33 @@ namespace
         std::printf ("%-4s restore %3.0f block %4d: base %6.1f x, this tree %6.1f x real time, speed-up %.2f\n",
                      hq ? "HQ" : "Live", restore, block, base.audioSeconds / base.cpuSeconds,
                      current.audioSeconds / current.cpuSeconds, base.cpuSeconds / current.cpuSeconds);
+        std::printf ("                        ");
         printDifference (base.output, current.output);
+    }
+
+    /** Both engines over the test signals, untimed: the same output? */
+    void compareOnTestSignals()
+    {
+        constexpr int length = (int) (3 * rate);
+        const auto noise = vantrel::test::whiteNoise (length, 7, 0.3);
+        auto clipped = vantrel::test::sum (vantrel::test::sawtooth (147.0, rate, length, 0.6), vantrel::test::sine (1330.0, rate, length, 0.3));
+        for (auto& v : clipped)
+            v = std::tanh (2.5 * v);
+        const std::pair<const char*, const std::vector<double>*> signals[] { { "white noise", &noise }, { "soft-clipped tones", &clipped } };
+
+        for (const auto& [name, signal] : signals)
+            for (const bool hq : { true, false })
+                for (const bool character : { false, true })
+                {
+                    Runner<vantrel_base::Engine> base (hq, 100.0, 37, *signal);
+                    Runner<vantrel::Engine> current (hq, 100.0, 37, *signal);
+                    base.engine.settings.character = current.engine.settings.character = character;
+                    const int blocks = length / 37;
+                    base.play (blocks);
+                    current.play (blocks);
+                    std::printf ("%-18s %-4s %-9s restore 100 block 37:", name, hq ? "HQ" : "Live", character ? "Character" : "Clean");
+                    printDifference (base.output, current.output);
+                }
     }
 }
 
@@ -124,4 +151,5 @@ int main()
         for (const double restore : { 0.0, 100.0 })
             for (const int block : { 512, 64 })
                 compare (hq, restore, block, 8.0);
+    compareOnTestSignals();
 }
