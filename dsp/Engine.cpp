@@ -40,6 +40,22 @@ namespace
         return mix < 1.0 ? dry + (wet - dry) * mix : wet;
     }
 
+    // The dry input through its delay line, and the restored signal in
+    // `wet` swapped through its own, over arrays that never overlap.
+    VANTREL_VECTOR_CLONES
+    void delaySamples (const double* __restrict input, double* __restrict dryLine, double* __restrict restoredLine,
+                       double* __restrict dry, double* __restrict wet, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            dry[j] = dryLine[j];
+            dryLine[j] = input[j];
+            const double restored = wet[j];
+            wet[j] = restoredLine[j];
+            restoredLine[j] = restored;
+        }
+    }
+
     /** Where each sample of a chunk stands on the output's ramps. */
     struct SampleRamps
     {
@@ -252,18 +268,10 @@ void Engine::alignWithLatency (int n) noexcept
         }
         else
         {
-            auto& dryLine = dryDelay[c];
-            auto& restoredLine = restoredDelay[c];
-            auto p = (size_t) delayPos;
-
-            for (size_t j = 0; j < (size_t) n; ++j)
-            {
-                dry[j] = dryLine[p];
-                dryLine[p] = input[j];
-                std::swap (wet[j], restoredLine[p]);
-                if (++p == (size_t) latency)
-                    p = 0;
-            }
+            // Up to the lines' end, then on from their start.
+            const int first = std::min (n, latency - delayPos);
+            delaySamples (input.data(), dryDelay[c].data() + delayPos, restoredDelay[c].data() + delayPos, dry.data(), wet.data(), first);
+            delaySamples (input.data() + first, dryDelay[c].data(), restoredDelay[c].data(), dry.data() + first, wet.data() + first, n - first);
         }
 
         for (size_t j = 0; j < (size_t) n; ++j)
