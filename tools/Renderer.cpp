@@ -227,21 +227,30 @@ Meter::Meter (double sampleRate, int numChannels)
 
 void Meter::add (const juce::AudioBuffer<double>& audio, int numSamples) noexcept
 {
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-    {
-        const double* x = audio.getReadPointer (c);
-        for (int i = 0; i < numSamples; ++i)
+    // Sample by sample across the channels, so that their weighting filters'
+    // recursions overlap; each channel keeps its own sums.
+    constexpr int mostChannels = 2;
+    const int channels = std::min (audio.getNumChannels(), mostChannels);
+    double weightedSums[mostChannels] {}, energySums[mostChannels] {};
+    for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < channels; ++c)
         {
-            if (! std::isfinite (x[i]))
+            const double x = audio.getSample (c, i);
+            if (! std::isfinite (x))
             {
                 ++nonFinite;   // counted, and kept out of the filter and the sums
                 continue;
             }
-            const double w = weighting.process (x[i], c);
-            weighted += w * w;
-            energy += x[i] * x[i];
-            peak = std::max (peak, std::abs (x[i]));
+            const double w = weighting.process (x, c);
+            weightedSums[c] += w * w;
+            energySums[c] += x * x;
+            peak = std::max (peak, std::abs (x));
         }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        weighted += weightedSums[c];
+        energy += energySums[c];
     }
     length += numSamples;
 }
