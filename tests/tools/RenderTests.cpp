@@ -587,9 +587,14 @@ TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
     ASSERT_GT (longRun, 0);
     EXPECT_EQ (readWav ("out.wav").getNumSamples(), 180 * 48000);
 
-    // Held whole, three minutes of stereo took about 400 MB.
-    constexpr long mostKilobytes = 100 * 1024, mostGrowthKilobytes = 8 * 1024;
+    // Held whole, three minutes of stereo took about 400 MB. (An address
+    // sanitiser's shadow memory and quarantine add their own, which stays
+    // flat too.)
+    constexpr long mostGrowthKilobytes = 8 * 1024;
+   #if ! defined (__SANITIZE_ADDRESS__)
+    constexpr long mostKilobytes = 100 * 1024;
     EXPECT_LT (longRun, mostKilobytes);
+   #endif
     EXPECT_LT (longRun - shortRun, mostGrowthKilobytes) << "10 s took " << shortRun << " kB, 180 s " << longRun << " kB";
 }
 
