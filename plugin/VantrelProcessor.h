@@ -79,6 +79,9 @@ public:
     [[nodiscard]] Analyser& getAnalyser() noexcept { return analyser; }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     [[nodiscard]] const vantrel::Engine& getEngine() const noexcept { return engine; }
+
+    /** Whether the Quality parameter stands at HQ now. */
+    [[nodiscard]] bool isHq() const noexcept;
     [[nodiscard]] int getPreparedBlockSize() const noexcept { return scratch.getNumSamples(); }
 
 private:
@@ -89,7 +92,6 @@ private:
     void takeOverPendingCurve() noexcept;
     void timerCallback() override;
     void takeDefaultsForUnreadableValues (juce::ValueTree& state) const;
-    [[nodiscard]] bool isHq() const noexcept;
     [[nodiscard]] int currentLatency() const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -21,11 +21,6 @@ namespace
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (change.value));
     }
 
-    bool isHq (VantrelProcessor& processor)
-    {
-        return processor.getParameterTree().getRawParameterValue (ids::quality)->load() >= switchThreshold;
-    }
-
     double toDb (double power) { return power > 0.0 ? 10.0 * std::log10 (power) : silenceDb; }
 
     /** One render, stretch by stretch. A stretch runs in one quality from
@@ -58,7 +53,7 @@ namespace
             std::vector<LatencyStretch> stretches;
             for (long long start = 0;;)
             {
-                const bool hq = isHq (processor);
+                const bool hq = processor.isHq();
                 stretches.push_back ({ start, Engine::latencyFor (sampleRate, hq) });
                 const long long end = renderStretch (start, hq, options.raw ? 0 : stretches.back().samples);
                 if (end >= input.getLength())
@@ -134,7 +129,7 @@ namespace
 
         bool qualityAfter (long long position, bool hq) const
         {
-            for (auto event = next; event != dueAt (position); ++event)
+            for (auto event = next, due = dueAt (position); event != due; ++event)
                 if (event->change.id == ids::quality)
                     hq = event->change.value >= switchThreshold;
             return hq;
