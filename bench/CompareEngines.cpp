@@ -1,6 +1,8 @@
 // Speed of this tree's engine against another revision's, in one process.
 // This machine's speed drifts between runs by as much as a factor of two, so
-// the two engines take turns of 50 ms of audio and each keeps its own count; the ratio is then fair even when the figures themselves wander.
+// the two engines take turns of 50 ms of audio and each keeps its own count;
+// the ratio is then fair even when the figures themselves wander. The output
+// is compared in a separate, untimed run.
 // Built by scripts/compare-speed.sh, which supplies the other revision's
 // engine under the namespace vantrel_base.
 
@@ -22,7 +24,9 @@
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr size_t recordedSamples = (size_t) (2 * 4 * rate);   // four seconds of stereo
+    constexpr double recordedSeconds = 4.0;
+
+    int recordedBlocks (int block) { return (int) (recordedSeconds * rate) / block; }
 
     /** How far this tree's output is from the other's: the largest sample
         difference, and the difference's RMS relative to the output's. */
@@ -62,33 +66,45 @@ namespace
             engine.prepare (rate, 2, block);
         }
 
+        /** Runs `blocks` blocks, timed; keeps nothing of the output. */
         void play (int blocks)
         {
-            double* channels[] = { left.data(), right.data() };
             const double start = threadSeconds();
             for (int b = 0; b < blocks; ++b)
-            {
-                for (size_t i = 0; i < (size_t) block; ++i)
-                {
-                    left[i] = source[position + i];
-                    right[i] = vantrel::bench::rightChannelGain * source[position + i];
-                }
-                engine.process (channels, block);
-                position = (position + (size_t) block) % source.size();
-                if (output.size() < recordedSamples)
-                {
-                    output.insert (output.end(), left.begin(), left.end());
-                    output.insert (output.end(), right.begin(), right.end());
-                }
-            }
+                processBlock();
             cpuSeconds += threadSeconds() - start;
             audioSeconds += blocks * block / rate;
+        }
+
+        /** Runs `blocks` blocks untimed and keeps their output: growing the
+            record allocates and touches fresh pages, which would otherwise
+            be timed as the engine's, and unevenly between the two. */
+        void record (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                processBlock();
+                output.insert (output.end(), left.begin(), left.end());
+                output.insert (output.end(), right.begin(), right.end());
+            }
+        }
+
+        void processBlock()
+        {
+            for (size_t i = 0; i < (size_t) block; ++i)
+            {
+                left[i] = source[position + i];
+                right[i] = vantrel::bench::rightChannelGain * source[position + i];
+            }
+            double* channels[] = { left.data(), right.data() };
+            engine.process (channels, block);
+            position = (position + (size_t) block) % source.size();
         }
 
         Engine engine;
         const std::vector<double>& source;
         std::vector<double> left, right;
-        std::vector<double> output;   // the first seconds, block by block, left then right
+        std::vector<double> output;   // what `record` kept, block by block, left then right
         int block;
         size_t position = 0;
         double cpuSeconds = 0.0, audioSeconds = 0.0;
@@ -115,7 +131,13 @@ namespace
                      hq ? "HQ" : "Live", restore, block, base.audioSeconds / base.cpuSeconds,
                      current.audioSeconds / current.cpuSeconds, base.cpuSeconds / current.cpuSeconds);
         std::printf ("                        ");
-        printDifference (base.output, current.output);
+
+        // The output from the start, by fresh engines.
+        Runner<vantrel_base::Engine> baseRecord (hq, restore, block, source);
+        Runner<vantrel::Engine> currentRecord (hq, restore, block, source);
+        baseRecord.record (recordedBlocks (block));
+        currentRecord.record (recordedBlocks (block));
+        printDifference (baseRecord.output, currentRecord.output);
     }
 
     /** Both engines over the test signals, untimed: the same output? */
@@ -136,8 +158,8 @@ namespace
                     Runner<vantrel::Engine> current (hq, 100.0, 37, *signal);
                     base.engine.settings.character = current.engine.settings.character = character;
                     const int blocks = length / 37;
-                    base.play (blocks);
-                    current.play (blocks);
+                    base.record (blocks);
+                    current.record (blocks);
                     std::printf ("%-18s %-4s %-9s restore 100 block 37:", name, hq ? "HQ" : "Live", character ? "Character" : "Clean");
                     printDifference (base.output, current.output);
                 }

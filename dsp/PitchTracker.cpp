@@ -128,34 +128,44 @@ void PitchTracker::estimate() noexcept
     // multiply-add per sample and lag instead of a subtraction as well. The
     // shifted window's energy slides along with τ. Rounding can leave a
     // difference of a perfectly periodic window a hair below zero; it is 0.
+    // Lags are worked out only as far as the search reads them: a pitched
+    // window's dip usually comes long before the longest lag.
     difference[0] = 1.0;
     double shiftedEnergy = energy;
     double cumulative = 0.0;
-    double products[lagsAtOnce];
-    for (int first = 1; first <= maxLag; first += lagsAtOnce)
+    int known = 0;    // difference[1 .. known] are worked out
+    auto differenceAt = [&] (int wanted)
     {
-        // The last group ends at maxLag, the longest lag the buffer holds;
-        // lags it shares with the group before come out the same again.
-        const int start = std::min (first, maxLag - lagsAtOnce + 1);
-        crossProducts (buffer.data(), start, windowSize, products);
-        for (int lag = first; lag < start + lagsAtOnce; ++lag)
+        while (known < wanted)
         {
-            const double leaving = buffer[(size_t) lag - 1], entering = buffer[(size_t) (lag - 1 + windowSize)];
-            shiftedEnergy += entering * entering - leaving * leaving;
-            const double d = std::max (energy + shiftedEnergy - 2.0 * products[lag - start], 0.0);
-            cumulative += d;
-            difference[(size_t) lag] = cumulative > 0.0 ? d * lag / cumulative : 1.0;
+            // The last group ends at maxLag, the longest lag the buffer
+            // holds; lags it shares with the group before come out the same
+            // again.
+            const int first = known + 1;
+            const int start = std::min (first, maxLag - lagsAtOnce + 1);
+            double products[lagsAtOnce];
+            crossProducts (buffer.data(), start, windowSize, products);
+            for (int lag = first; lag < start + lagsAtOnce; ++lag)
+            {
+                const double leaving = buffer[(size_t) lag - 1], entering = buffer[(size_t) (lag - 1 + windowSize)];
+                shiftedEnergy += entering * entering - leaving * leaving;
+                const double d = std::max (energy + shiftedEnergy - 2.0 * products[lag - start], 0.0);
+                cumulative += d;
+                difference[(size_t) lag] = cumulative > 0.0 ? d * lag / cumulative : 1.0;
+            }
+            known = start + lagsAtOnce - 1;
         }
-    }
+        return difference[(size_t) wanted];
+    };
 
     // The first dip below the threshold, walked down to its minimum; failing
     // that, the lowest value in the range.
     int tau = -1;
     for (int lag = minLag; lag < maxLag; ++lag)
-        if (difference[(size_t) lag] < dipThreshold)
+        if (differenceAt (lag) < dipThreshold)
         {
             tau = lag;
-            while (tau + 1 < maxLag && difference[(size_t) tau + 1] < difference[(size_t) tau])
+            while (tau + 1 < maxLag && differenceAt (tau + 1) < difference[(size_t) tau])
                 ++tau;
             break;
         }
@@ -166,7 +176,7 @@ void PitchTracker::estimate() noexcept
     double period = tau;
     if (tau > minLag && tau < maxLag - 1)
     {
-        const double before = difference[(size_t) tau - 1], at = difference[(size_t) tau], after = difference[(size_t) tau + 1];
+        const double before = difference[(size_t) tau - 1], at = difference[(size_t) tau], after = differenceAt (tau + 1);
         const double curvature = before - 2.0 * at + after;
         if (curvature > 1e-12)
             period += std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
