@@ -9,21 +9,22 @@ namespace vantrel
 
 namespace
 {
-    using Quad = double __attribute__ ((vector_size (32)));
-    using QuadMask = long long __attribute__ ((vector_size (32)));
-
     constexpr int numBells = liveBells::numBells;
+
+    // All lanes of a cascade in one vector: four doubles for mono, eight for
+    // stereo (one AVX-512 register, or two AVX2 ones).
+    template <int NumLanes> struct LaneVectorOf;
+    template <> struct LaneVectorOf<4> { using Type = double __attribute__ ((vector_size (4 * sizeof (double)))); };
+    template <> struct LaneVectorOf<8> { using Type = double __attribute__ ((vector_size (8 * sizeof (double)))); };
 
     template <int Channels>
     struct Layout
     {
         using Cascade = BellCascade<Channels>;
+        using Vector = typename LaneVectorOf<Cascade::numLanes>::Type;
         static constexpr int numGroups = Cascade::numGroups;
         static constexpr int groupSize = Cascade::groupSize;
         static constexpr int lastGroup = numGroups - 1;
-        static constexpr int numVectors = Cascade::numLanes / 4;
-
-        static_assert (Cascade::numLanes % 4 == 0, "whole vectors");
 
         // Where a bell sits: its place in its group, and the lane of its
         // group and channel.
@@ -46,16 +47,17 @@ namespace
 
     // Vectors pass by reference and come back through memory: their calling
     // convention would otherwise depend on the instruction set.
-    template <typename Values>
-    void load (Quad& q, const Values& values, int v) noexcept
+    template <typename Vector, typename Values>
+    [[gnu::always_inline]] inline void load (Vector& v, const Values& values) noexcept
     {
-        std::memcpy (&q, values.data() + 4 * v, sizeof (q));
+        static_assert (sizeof (v) == sizeof (values));
+        std::memcpy (&v, values.data(), sizeof (v));
     }
 
-    template <typename Values>
-    void store (Values& values, int v, const Quad& q) noexcept
+    template <typename Values, typename Vector>
+    [[gnu::always_inline]] inline void store (Values& values, const Vector& v) noexcept
     {
-        std::memcpy (values.data() + 4 * v, &q, sizeof (q));
+        std::memcpy (values.data(), &v, sizeof (v));
     }
 
     BellCascadeCoefficients coefficientsOf (const BellCoef& bell) noexcept
@@ -81,60 +83,52 @@ namespace
 
     // Each group takes what the group before it gave in the last step, the
     // first group the new sample: every lane moves up by one group.
-    template <int Channels>
-    [[gnu::always_inline]] inline void shiftGroups (const Quad* y, const Quad& sample, Quad* x) noexcept
+    template <int Channels, typename Vector>
+    [[gnu::always_inline]] inline void shiftGroups (const Vector& y, const Vector& sample, Vector& x) noexcept
     {
         if constexpr (Channels == 1)
-        {
-            x[0] = __builtin_shufflevector (sample, y[0], 0, 4, 5, 6);
-        }
+            x = __builtin_shufflevector (sample, y, 0, 4, 5, 6);
         else
-        {
-            x[0] = __builtin_shufflevector (sample, y[0], 0, 1, 4, 5);
-            for (int v = 1; v < Layout<Channels>::numVectors; ++v)
-                x[v] = __builtin_shufflevector (y[v - 1], y[v], 2, 3, 4, 5);
-        }
+            x = __builtin_shufflevector (sample, y, 0, 1, 8, 9, 10, 11, 12, 13);
     }
 
     // One step of every group: `x` holds the groups' inputs and gets their
-    // outputs. In `Partial` steps only groups `first` to `last` hold a sample
-    // and keep their new states.
-    template <int Channels, bool Partial>
-    [[gnu::always_inline]] inline void stepGroups (typename BellCascade<Channels>::Lanes& lanes, Quad* x, int first = 0, int last = 0) noexcept
+    // outputs; the states stay in registers from step to step. In `Partial`
+    // steps only the lanes in `active` hold a sample and keep their states.
+    //
+    // Each bell is the section's step, rearranged so the sample passes
+    // through a single multiply-add per bell: the band output is
+    // p + a2·x with p = a1·s0 − a2·s1 known before x is, so
+    // x + m·band = (1 + m·a2)·x + m·p. A sample's way through the cascade
+    // sets the pace; the states have a step's time to catch up.
+    template <int Channels, bool Partial, typename Vector, typename Mask>
+    [[gnu::always_inline]] inline void stepGroups (const typename BellCascade<Channels>::Lanes& lanes, Vector& x,
+                                                   Vector (&s0)[Layout<Channels>::groupSize],
+                                                   Vector (&s1)[Layout<Channels>::groupSize], const Mask& active) noexcept
     {
-        using L = Layout<Channels>;
-        QuadMask active[L::numVectors] {};
-        if constexpr (Partial)
-            for (int v = 0; v < L::numVectors; ++v)
+        for (size_t place = 0; place < (size_t) Layout<Channels>::groupSize; ++place)
+        {
+            Vector a1, a2, a3, m;
+            load (a1, lanes.a1[place]);
+            load (a2, lanes.a2[place]);
+            load (a3, lanes.a3[place]);
+            load (m, lanes.m[place]);
+
+            const Vector p = a1 * s0[place] - a2 * s1[place];
+            const Vector band = p + a2 * x;
+            const Vector low = s1[place] + a2 * s0[place] + a3 * (x - s1[place]);
+            const Vector passed = m * p;
+            x = (1.0 + m * a2) * x + passed;
+
+            Vector next0 = 2.0 * band - s0[place], next1 = 2.0 * low - s1[place];
+            if constexpr (Partial)
             {
-                Quad group;
-                load (group, L::laneGroups, v);
-                active[v] = (group >= (double) first) & (group <= (double) last);
+                next0 = active ? next0 : s0[place];
+                next1 = active ? next1 : s1[place];
             }
-
-        for (int place = 0; place < L::groupSize; ++place)
-            for (int v = 0; v < L::numVectors; ++v)
-            {
-                Quad a1, a2, a3, m, s0, s1, band, low;
-                load (a1, lanes.a1[(size_t) place], v);
-                load (a2, lanes.a2[(size_t) place], v);
-                load (a3, lanes.a3[(size_t) place], v);
-                load (m, lanes.m[(size_t) place], v);
-                load (s0, lanes.s0[(size_t) place], v);
-                load (s1, lanes.s1[(size_t) place], v);
-
-                Quad next0 = s0, next1 = s1;
-                BellCoef::sectionStep (a1, a2, a3, x[v], next0, next1, band, low);
-                if constexpr (Partial)
-                {
-                    next0 = active[v] ? next0 : s0;
-                    next1 = active[v] ? next1 : s1;
-                }
-
-                store (lanes.s0[(size_t) place], v, next0);
-                store (lanes.s1[(size_t) place], v, next1);
-                x[v] += m * band;
-            }
+            s0[place] = next0;
+            s1[place] = next1;
+        }
     }
 
     // Always inlined: the cloned entry points below must run it with their
@@ -144,38 +138,51 @@ namespace
                            int numChanges, const double* const* input, double* const* removed, int numSamples) noexcept
     {
         using L = Layout<Channels>;
-        Quad y[L::numVectors] {};
+        using Vector = typename L::Vector;
+        constexpr int groupSize = L::groupSize;
+
+        Vector s0[groupSize], s1[groupSize];
+        for (size_t place = 0; place < (size_t) groupSize; ++place)
+        {
+            load (s0[place], lanes.s0[place]);
+            load (s1[place], lanes.s1[place]);
+        }
+
+        Vector groups, y {};
+        load (groups, L::laneGroups);
 
         for (int t = 0; t < numSamples + L::lastGroup; ++t)
         {
             // Group g reaches the sample a change applies from g steps later.
             for (int c = 0; c < numChanges; ++c)
                 if (const int group = t - changes[c].position; group >= 0 && group < L::numGroups)
-                    for (int bell = group * L::groupSize; bell < std::min ((group + 1) * L::groupSize, numBells); ++bell)
+                    for (int bell = group * groupSize; bell < std::min ((group + 1) * groupSize, numBells); ++bell)
                         setBell<Channels> (lanes, bell, changes[c].bells[(size_t) bell]);
 
-            Quad sample {};
+            Vector sample {};
             if (t < numSamples)
                 for (int c = 0; c < Channels; ++c)
                     sample[c] = input[c][t];
 
-            Quad x[L::numVectors];
+            Vector x;
             shiftGroups<Channels> (y, sample, x);
-
             if (t >= L::lastGroup && t < numSamples)
-                stepGroups<Channels, false> (lanes, x);
+                stepGroups<Channels, false> (lanes, x, s0, s1, 0);
             else
-                stepGroups<Channels, true> (lanes, x, t - numSamples + 1, t);
-
-            std::copy (x, x + L::numVectors, y);
+                stepGroups<Channels, true> (lanes, x, s0, s1,
+                                            (groups >= (double) (t - numSamples + 1)) & (groups <= (double) t));
+            y = x;
 
             // The last group has finished sample t − 3.
             if (const int done = t - L::lastGroup; done >= 0)
                 for (int c = 0; c < Channels; ++c)
-                {
-                    const int lane = Channels * L::lastGroup + c;
-                    removed[c][done] = input[c][done] - y[lane / 4][lane % 4];
-                }
+                    removed[c][done] = input[c][done] - y[Channels * L::lastGroup + c];
+        }
+
+        for (size_t place = 0; place < (size_t) groupSize; ++place)
+        {
+            store (lanes.s0[place], s0[place]);
+            store (lanes.s1[place], s1[place]);
         }
     }
 

@@ -22,8 +22,9 @@ struct BellCascadeCoefficients
     transparent bell), and in step t group g works on sample t − g with what
     group g − 1 produced in step t − 1: the four groups of every channel run
     side by side as vector lanes, so a sample waits for five section steps
-    instead of nineteen. Each lane does exactly its bell's and channel's
-    arithmetic, so the results are those of the plain cascade. A chunk is
+    instead of nineteen. Each lane does its bell's and channel's arithmetic,
+    rearranged so a sample waits for one multiply-add per bell, so the
+    results are those of the plain cascade to rounding. A chunk is
     filtered completely (three steps longer than it), so no latency is added.
 
     Coefficient changes of the control step are handed in before `run` with
@@ -62,7 +63,7 @@ public:
     /** Coefficients and states of each place in the groups. */
     struct Lanes
     {
-        alignas (32) std::array<LaneValues, groupSize> a1 {}, a2 {}, a3 {}, m {}, s0 {}, s1 {};
+        alignas (64) std::array<LaneValues, groupSize> a1 {}, a2 {}, a3 {}, m {}, s0 {}, s1 {};
     };
 
     using Coefficients = BellCascadeCoefficients;

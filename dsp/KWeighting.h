@@ -26,9 +26,9 @@ public:
 
     /** Weighs four signals side by side for `numSamples` samples: channels 0
         and 1 of this weighting, then channels 0 and 1 of `other`, prepared at
-        the same rate. Each lane does exactly the arithmetic of `process` on
-        its own channel, so the results are the same to the bit; the four
-        recursions just run as one vector. */
+        the same rate. Each lane does the arithmetic of `process` on its own
+        channel, so the results are the same to rounding (multiply-adds may
+        fuse); the four recursions just run as one vector. */
     void processLanes (KWeighting& other, const std::array<const double*, numLanes>& inputs,
                        const std::array<double*, numLanes>& outputs, int numSamples) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "dsp/RealFft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -63,6 +64,21 @@ inline std::vector<double> sum (const std::vector<double>& a, const std::vector<
         s[i] += b[i];
     return s;
 }
+
+/** The largest sample difference of two signals of the same length. */
+inline double largestDifference (const std::vector<double>& a, const std::vector<double>& b)
+{
+    double largest = a.size() == b.size() ? 0.0 : INFINITY;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        largest = std::max (largest, std::abs (a[i] - b[i]));
+    return largest;
+}
+
+/** How far two ways of doing the same arithmetic may drift apart: fused
+    multiply-adds, where the processor has them, and rearranged sums round
+    differently. A wrong lane, channel or moment shows orders of magnitude
+    above it. */
+constexpr double roundingTolerance = 1e-12;
 
 /** Power spectrum (Hann-windowed, averaged over frames) of x from `start`. */
 class Spectrum

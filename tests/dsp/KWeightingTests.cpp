@@ -10,7 +10,7 @@ TEST (KWeighting, FourLanesGiveWhatEachChannelGivesAlone)
 {
     // Two weightings of two channels each, fed four different signals in
     // calls of several sizes: side by side as one vector, every lane must
-    // come out as its own channel does sample by sample, to the bit.
+    // come out as its own channel does sample by sample, to rounding.
     constexpr double rate = 44100.0;
     constexpr int length = 3000;
     const std::array<std::vector<double>, 4> inputs { whiteNoise (length, seed(), 0.5), sawtooth (97.0, rate, length),
@@ -37,5 +37,5 @@ TEST (KWeighting, FourLanesGiveWhatEachChannelGivesAlone)
     }
 
     for (size_t l = 0; l < 4; ++l)
-        EXPECT_EQ (lanes[l], alone[l]) << "lane " << l;
+        EXPECT_LT (largestDifference (lanes[l], alone[l]), roundingTolerance) << "lane " << l;
 }

@@ -253,7 +253,7 @@ TEST (LiveThinner, EngineInLiveHasNoLatency)
         ASSERT_EQ (y[i], 0.0) << "nothing before the transient";
 }
 
-TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
+TEST (LiveThinner, MonoAndStereoMatchThePlainCascade)
 {
     // Left and right differ; the middle is their mean. Held to 20 fractional
     // bits, every mono mix below is exact: (L + R) / 2, (L + R + M) / 3 and
@@ -261,8 +261,9 @@ TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
     // coefficient are the same for the three thinners. Mono and stereo run
     // the skewed cascade, three channels the plain one, sample by sample
     // through all nineteen bells: the stereo thinner's left and right must
-    // come out as the plain one's, and the mono one's as its middle, to the
-    // bit, whatever the call sizes and wherever the coefficients change.
+    // come out as the plain one's, and the mono one's as its middle, to
+    // rounding (the skewed cascade rearranges each bell's arithmetic),
+    // whatever the call sizes and wherever the coefficients change.
     constexpr double rate = 48000.0;
     auto held = [] (std::vector<double> x)
     {
@@ -313,8 +314,8 @@ TEST (LiveThinner, MonoAndStereoMatchThePlainCascadeToTheBit)
             for (const auto& channel : plain)
                 EXPECT_GT (*std::max_element (channel.begin(), channel.end()), 0.01);
             EXPECT_NE (plain[0], plain[1]) << "the channels differ";
-            EXPECT_EQ (outputs[0][0], plain[2]) << "mono";
-            EXPECT_EQ (outputs[1][0], plain[0]) << "stereo, left";
-            EXPECT_EQ (outputs[1][1], plain[1]) << "stereo, right";
+            EXPECT_LT (largestDifference (outputs[0][0], plain[2]), roundingTolerance) << "mono";
+            EXPECT_LT (largestDifference (outputs[1][0], plain[0]), roundingTolerance) << "stereo, left";
+            EXPECT_LT (largestDifference (outputs[1][1], plain[1]), roundingTolerance) << "stereo, right";
         }
 }
