@@ -1,27 +1,86 @@
 #include "FilterSection.h"
+#include "VectorClones.h"
+#include "VectorMath.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <numbers>
 
 namespace vantrel
 {
 
+namespace
+{
+    using BatchValues = std::array<double, BellCoef::maxBatch>;
+
+    /** What `setGain` reads and writes of a batch of bells, one array each. */
+    struct GainBatch
+    {
+        BatchValues Q, g, gainDb, amplitude, a1, a2, a3, m;
+    };
+
+    // The coefficients from each bell's gain as an amplitude A = 10^(gain/40).
+    VANTREL_VECTOR_CLONES
+    void gainCoefficients (GainBatch& b, int count) noexcept
+    {
+        for (size_t i = 0; i < (size_t) count; ++i)
+        {
+            const double A = b.amplitude[i];
+            const double k = 1.0 / (b.Q[i] * A);
+            b.a1[i] = 1.0 / (1.0 + b.g[i] * (b.g[i] + k));
+            b.a2[i] = b.g[i] * b.a1[i];
+            b.a3[i] = b.g[i] * b.a2[i];
+            b.m[i] = b.gainDb[i] == 0.0 ? 0.0 : k * (A * A - 1.0);
+        }
+    }
+}
+
 void BellCoef::setFrequency (double freq, double rate) noexcept
 {
-    g = std::tan (std::numbers::pi * std::min (freq, 0.49 * rate) / rate);
+    setFrequencies (this, &freq, 1, rate);
 }
 
 void BellCoef::setGain (double gainDb) noexcept
 {
-    // 10^(gainDb/40), through exp, which costs half of pow.
+    setGains (this, &gainDb, 1);
+}
+
+void BellCoef::setFrequencies (BellCoef* bells, const double* freqs, int count, double rate) noexcept
+{
+    assert (count <= maxBatch);
+    BatchValues angles {};
+    for (size_t i = 0; i < (size_t) count; ++i)
+        angles[i] = std::numbers::pi * std::min (freqs[i], 0.49 * rate) / rate;
+    vectorMath::tan (angles.data(), angles.data(), count);
+    for (size_t i = 0; i < (size_t) count; ++i)
+        bells[i].g = angles[i];
+}
+
+void BellCoef::setGains (BellCoef* bells, const double* gainsDb, int count) noexcept
+{
+    // 10^(gainDb/40) through exp, which costs half of pow.
     constexpr double ln10Over40 = std::numbers::ln10 / 40.0;
-    const double A = std::exp (gainDb * ln10Over40);
-    const double k = 1.0 / (Q * A);
-    a1 = 1.0 / (1.0 + g * (g + k));
-    a2 = g * a1;
-    a3 = g * a2;
-    m = gainDb == 0.0 ? 0.0 : k * (A * A - 1.0);
+
+    assert (count <= maxBatch);
+    GainBatch batch {};
+    for (size_t i = 0; i < (size_t) count; ++i)
+    {
+        batch.Q[i] = bells[i].Q;
+        batch.g[i] = bells[i].g;
+        batch.gainDb[i] = gainsDb[i];
+        batch.amplitude[i] = gainsDb[i] * ln10Over40;
+    }
+    vectorMath::exp (batch.amplitude.data(), batch.amplitude.data(), count);
+    gainCoefficients (batch, count);
+    for (size_t i = 0; i < (size_t) count; ++i)
+    {
+        bells[i].a1 = batch.a1[i];
+        bells[i].a2 = batch.a2[i];
+        bells[i].a3 = batch.a3[i];
+        bells[i].m = batch.m[i];
+    }
 }
 
 } // namespace vantrel

@@ -13,6 +13,14 @@ struct BellCoef
     void setFrequency (double freq, double rate) noexcept;
     void setGain (double gainDb) noexcept;
 
+    /** The most bells `setFrequencies` and `setGains` take at once. */
+    static constexpr int maxBatch = 24;
+
+    /** `setFrequency` and `setGain` of `count` bells at once, each with its
+        own value: their tangents and exponentials run as vectors. */
+    static void setFrequencies (BellCoef* bells, const double* freqs, int count, double rate) noexcept;
+    static void setGains (BellCoef* bells, const double* gainsDb, int count) noexcept;
+
     /** One step of the section with states s[0], s[1]; returns the band
         output and leaves the low-pass output in `low`. `Sample` is a
         double, or a vector of doubles that runs one section per lane. */

@@ -1,6 +1,7 @@
 #include "LiveThinner.h"
 #include "SignalMath.h"
 #include "VectorClones.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,15 +102,6 @@ namespace
         return 3.0 * std::log2 (logSpaced (b, LiveThinner::numBands, lowestBandHz, bandSpan) / 1000.0);
     });
 
-    // A bell that is flat stays flat at 0 dB: setGain would compute the same
-    // coefficients again, so the power function is not run (unless the
-    // bell's frequency has just moved, which changes them).
-    void setGainUnlessFlat (BellCoef& bell, double gainDb, bool frequencyMoved = false) noexcept
-    {
-        if (gainDb != 0.0 || bell.m != 0.0 || frequencyMoved)
-            bell.setGain (gainDb);
-    }
-
     // Runs x through `count` bells in series, each with its two states; the
     // signal stays in a register from bell to bell.
     inline double cascade (const BellCoef* bells, int count, double x, double* state) noexcept
@@ -207,14 +199,14 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
     {
         const double f = bandFreq[b];
         analysisBells[b] = makeBell (analysisQ, f, sampleRate);
-        bandBells[b] = makeBell (bandQ, f, sampleRate);
+        bells[b] = makeBell (bandQ, f, sampleRate);
         peakDecay[b] = decayOver (1.0, std::max (peakPeriods / f, shortestPeak), sampleRate);
         meanSquareCoef[b] = onePole (1.0, std::max (meanSquarePeriods / f, shortestMeanSquare), sampleRate);
     }
 
-    bodyBell = makeBell (bodyQ, bodyHz, sampleRate);
-    for (auto& bell : harmonicBells)
-        bell = makeBell (harmonicQ, harmonicStartHz, sampleRate);
+    bells[bodyBell] = makeBell (bodyQ, bodyHz, sampleRate);
+    for (size_t h = firstHarmonicBell; h < bells.size(); ++h)
+        bells[h] = makeBell (harmonicQ, harmonicStartHz, sampleRate);
 
     pitchTracker.prepare (sampleRate);
     reset();
@@ -285,9 +277,7 @@ void LiveThinner::reset() noexcept
 //==============================================================================
 double LiveThinner::filter (double x, double* state) const noexcept
 {
-    double y = cascade (bandBells.data(), numBands, x, state);
-    y = cascade (&bodyBell, 1, y, state + 2 * numBands);
-    return cascade (harmonicBells.data(), numHarmonicBells, y, state + 2 * (numBands + 1));
+    return cascade (bells.data(), numBells, x, state);
 }
 
 template <typename FilterRun>
@@ -377,11 +367,11 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
 {
     // The measurements and control steps of a chunk first, noting where the
     // coefficients change; then the channels' cascades over it.
-    const auto bells = cascadeBells();
+    const auto where = cascadeBells();
     auto& cascade = std::get<BellCascade<Channels>> (cascades);
     if (! cascadeLoaded)
     {
-        cascade.load (channelStates.data(), bells);
+        cascade.load (channelStates.data(), where);
         cascadeLoaded = true;
     }
     for (int start = 0; start < numSamples; start += BellCascade<Channels>::maxChunk)
@@ -390,7 +380,7 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
         processSamples (input, start, n, settings, [&] (int first, int, bool controlStep)
         {
             if (controlStep)
-                cascade.changeAt (first - start, bells);
+                cascade.changeAt (first - start, where);
         });
 
         const double* in[Channels];
@@ -406,13 +396,10 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
 
 std::array<const BellCoef*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
 {
-    std::array<const BellCoef*, numBells> bells {};
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-        bells[b] = &bandBells[b];
-    bells[(size_t) numBands] = &bodyBell;
-    for (size_t h = 0; h < (size_t) numHarmonicBells; ++h)
-        bells[(size_t) numBands + 1 + h] = &harmonicBells[h];
-    return bells;
+    std::array<const BellCoef*, numBells> where {};
+    for (size_t b = 0; b < where.size(); ++b)
+        where[b] = &bells[b];
+    return where;
 }
 
 void LiveThinner::updateControl (const ThinSettings& settings) noexcept
@@ -426,17 +413,28 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
             r = 0.0;
     };
 
-    std::array<double, numBands> level {}, crest {};
+    // The bands' levels and crest factors, their logarithms as one vector.
+    std::array<double, 2 * numBands> logs {};
     double total = 0.0, bodyEnergy = 0.0;
-
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        level[b] = powerDbPerNeper * std::log (bandMeanSquare[b] + powerFloor) + bandTiltDb[b];
-        crest[b] = 2.0 * powerDbPerNeper * std::log ((bandPeak[b] + amplitudeFloor) / (std::sqrt (bandMeanSquare[b]) + amplitudeFloor));
+        logs[b] = bandMeanSquare[b] + powerFloor;
+        logs[numBands + b] = (bandPeak[b] + amplitudeFloor) / (std::sqrt (bandMeanSquare[b]) + amplitudeFloor);
         total += bandMeanSquare[b];
         if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
             bodyEnergy += bandMeanSquare[b];
     }
+    vectorMath::log (logs.data(), logs.data(), (int) logs.size());
+
+    std::array<double, numBands> level {}, crest {};
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        level[b] = powerDbPerNeper * logs[b] + bandTiltDb[b];
+        crest[b] = 2.0 * powerDbPerNeper * logs[numBands + b];
+    }
+
+    // Every bell's gain, set for all of them at once at the end.
+    std::array<double, numBells> gainsDb {};
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -457,7 +455,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         }
 
         smoothTowards (bandReduction[bb], std::min (intensity * k.maxDb, d));
-        setGainUnlessFlat (bandBells[bb], -bandBellShare * bandReduction[bb]);
+        gainsDb[bb] = -bandBellShare * bandReduction[bb];
     }
 
     double bodyTarget = 0.0;
@@ -469,30 +467,37 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         bodyTarget = std::min (intensity * k.maxDb, share * settings.body * intensity * k.bodyDb);
     }
     smoothTowards (bodyReduction, bodyTarget);
-    setGainUnlessFlat (bodyBell, -bodyReduction);
+    gainsDb[bodyBell] = -bodyReduction;
 
     smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? voicingRise : voicingFall);
     if (rawPitch > 0.0)
         smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * pitchGlide;
     const double pitchLog = smoothedPitch > 0.0 ? std::log (smoothedPitch / FrequencyAxis::lowestHz) : 0.0;
 
+    // The harmonics rise with the bell, so the bells that follow one come
+    // first; they move to it.
+    std::array<double, numHarmonicBells> harmonicHz {};
+    int numFollowing = 0;
     for (int i = 0; i < numHarmonicBells; ++i)
     {
         const auto ii = (size_t) i;
-        const double harmonicHz = (i + 2) * smoothedPitch;
+        harmonicHz[ii] = (i + 2) * smoothedPitch;
         double target = 0.0;
-        const bool following = smoothedPitch > 0.0 && harmonicHz < highestHarmonicShare * sampleRate && smoothedVoicing > leastVoicing;
+        const bool following = smoothedPitch > 0.0 && harmonicHz[ii] < highestHarmonicShare * sampleRate && smoothedVoicing > leastVoicing;
 
         if (following)
         {
             const double c = settings.amount * appliedAtLog (pitchLog + harmonicLogs[ii]);
             target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneWeights[ii] * smoothedVoicing);
-            harmonicBells[ii].setFrequency (harmonicHz, sampleRate);
+            ++numFollowing;
         }
 
         smoothTowards (harmonicReduction[ii], target);
-        setGainUnlessFlat (harmonicBells[ii], -harmonicReduction[ii], following);
+        gainsDb[firstHarmonicBell + ii] = -harmonicReduction[ii];
     }
+
+    BellCoef::setFrequencies (&bells[firstHarmonicBell], harmonicHz.data(), numFollowing, sampleRate);
+    BellCoef::setGains (bells.data(), gainsDb.data(), numBells);
 }
 
 void LiveThinner::effectiveCurve (float* destination) const noexcept
@@ -516,7 +521,7 @@ double LiveThinner::appliedAtLog (double logRatio) const noexcept
 
 double LiveThinner::getHarmonicBellFrequency (int bell) const noexcept
 {
-    return std::atan (harmonicBells[(size_t) bell].g) * sampleRate / std::numbers::pi;
+    return std::atan (getHarmonicBell (bell).g) * sampleRate / std::numbers::pi;
 }
 
 } // namespace vantrel

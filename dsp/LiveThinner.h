@@ -82,7 +82,7 @@ public:
     [[nodiscard]] double getBodyReduction() const noexcept { return bodyReduction; }
     [[nodiscard]] double getHarmonicReduction (int bell) const noexcept { return harmonicReduction[(std::size_t) bell]; }
     [[nodiscard]] double getHarmonicBellFrequency (int bell) const noexcept;
-    [[nodiscard]] const BellCoef& getHarmonicBell (int bell) const noexcept { return harmonicBells[(std::size_t) bell]; }
+    [[nodiscard]] const BellCoef& getHarmonicBell (int bell) const noexcept { return bells[(std::size_t) (firstHarmonicBell + bell)]; }
     [[nodiscard]] double getSmoothedPitch() const noexcept { return smoothedPitch; }
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
 
@@ -110,7 +110,7 @@ private:
     void processCascaded (const double* const* input, double* const* output,
                           int numSamples, const ThinSettings& settings) noexcept;
 
-    /** Where the nineteen processing bells are, in cascade order. */
+    /** Where the nineteen processing bells are, for the cascades. */
     [[nodiscard]] std::array<const BellCoef*, numBells> cascadeBells() const noexcept;
 
     double sampleRate = 48000.0;
@@ -128,9 +128,10 @@ private:
     PitchTracker pitchTracker;
     double smoothedPitch = 0.0, smoothedVoicing = 0.0, voicing = 0.0, rawPitch = 0.0;
     std::array<double, numHarmonicBells> harmonicReduction {};
-    std::array<BellCoef, numBands> bandBells {};
-    BellCoef bodyBell;
-    std::array<BellCoef, numHarmonicBells> harmonicBells {};
+    // The processing bells in cascade order: the bands', the body's, the
+    // harmonics'.
+    static constexpr int bodyBell = numBands, firstHarmonicBell = numBands + 1;
+    std::array<BellCoef, numBells> bells {};
     std::vector<ChannelState> channelStates;          // for more than two channels, and to start the cascades
     std::tuple<BellCascade<1>, BellCascade<2>> cascades;   // mono and stereo keep their states here
     bool cascadeLoaded = false;

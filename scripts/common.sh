@@ -12,7 +12,7 @@ VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
-    libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev
     jackd2 jalv lilv-utils xvfb xdotool x11-apps imagemagick
 )
 

@@ -31,7 +31,7 @@ done
 
 g++ "${flags[@]}" -I"$VANTREL_ROOT" -DVANTREL_BASE_ENGINE="\"$base/dsp/Engine.h\"" \
     "$VANTREL_ROOT/bench/CompareEngines.cpp" "${objects[@]}" "$VANTREL_BUILD/dsp/libvantrel_dsp.a" \
-    $(pkg-config --libs fftw3) -o "$base/compare-engines"
+    $(pkg-config --libs fftw3 sleef) -o "$base/compare-engines"
 
 say "base: $revision ($commit)"
 "$base/compare-engines"

@@ -1,0 +1,88 @@
+#include "VectorMath.h"
+
+#include <cmath>
+
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+ #define VANTREL_SLEEF 1
+ #include <algorithm>
+ #include <cstring>
+ #include <immintrin.h>
+
+// SLEEF's header declares its AVX2 and AVX-512 functions only when the whole
+// translation unit is compiled for them; here only the versions below are,
+// so the six functions used are declared as its library exports them.
+extern "C"
+{
+    __m256d Sleef_logd4_u10avx2 (__m256d);
+    __m256d Sleef_expd4_u10avx2 (__m256d);
+    __m256d Sleef_tand4_u10avx2 (__m256d);
+    __m512d Sleef_logd8_u10avx512f (__m512d);
+    __m512d Sleef_expd8_u10avx512f (__m512d);
+    __m512d Sleef_tand8_u10avx512f (__m512d);
+}
+#endif
+
+namespace vantrel::vectorMath
+{
+
+namespace
+{
+    template <double (*scalar) (double)>
+    void eachScalar (const double* in, double* out, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = scalar (in[i]);
+    }
+
+    double scalarLog (double x) { return std::log (x); }
+    double scalarExp (double x) { return std::exp (x); }
+    double scalarTan (double x) { return std::tan (x); }
+
+}
+
+// One version per instruction set, chosen when the library loads (the
+// chooser is made where a version is called, so the public functions below
+// call them). Whole
+// vectors run straight from the arrays, the last, partial one through a
+// padded copy (padded with 1, which every function takes).
+#if VANTREL_SLEEF
+ #define VANTREL_VECTOR_VERSION(name, isa, Vector, width, function)                             \
+    __attribute__ ((target (isa))) void name##Versions (const double* in, double* out, int count) noexcept \
+    {                                                                                           \
+        for (int i = 0; i < count; i += width)                                                  \
+        {                                                                                       \
+            const int n = std::min (width, count - i);                                          \
+            double padded[width];                                                               \
+            std::fill (padded + n, padded + width, 1.0);                                        \
+            std::copy (in + i, in + i + n, padded);                                             \
+            Vector v;                                                                           \
+            std::memcpy (&v, padded, sizeof (v));                                               \
+            v = function (v);                                                                   \
+            std::memcpy (padded, &v, sizeof (v));                                               \
+            std::copy (padded, padded + n, out + i);                                            \
+        }                                                                                       \
+    }
+ #define VANTREL_MATH_VERSIONS(name, scalar, sleef4, sleef8)                                           \
+    __attribute__ ((target ("default"))) void name##Versions (const double* in, double* out, int count) noexcept \
+    {                                                                                              \
+        eachScalar<scalar> (in, out, count);                                                       \
+    }                                                                                              \
+    VANTREL_VECTOR_VERSION (name, "arch=x86-64-v3", __m256d, 4, sleef4)                            \
+    VANTREL_VECTOR_VERSION (name, "arch=x86-64-v4", __m512d, 8, sleef8)                            \
+    void name (const double* in, double* out, int count) noexcept                                  \
+    {                                                                                              \
+        name##Versions (in, out, count);                                                           \
+    }
+#else
+ #define VANTREL_MATH_VERSIONS(name, scalar, sleef4, sleef8)                \
+    void name (const double* in, double* out, int count) noexcept         \
+    {                                                                      \
+        eachScalar<scalar> (in, out, count);                               \
+    }
+#endif
+
+VANTREL_MATH_VERSIONS (log, scalarLog, Sleef_logd4_u10avx2, Sleef_logd8_u10avx512f)
+VANTREL_MATH_VERSIONS (exp, scalarExp, Sleef_expd4_u10avx2, Sleef_expd8_u10avx512f)
+VANTREL_MATH_VERSIONS (tan, scalarTan, Sleef_tand4_u10avx2, Sleef_tand8_u10avx512f)
+
+} // namespace vantrel::vectorMath
