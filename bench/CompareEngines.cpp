@@ -110,34 +110,53 @@ namespace
         double cpuSeconds = 0.0, audioSeconds = 0.0;
     };
 
-    void compare (bool hq, double restore, int block, double seconds)
+    double cpuPerAudio (double cpuSeconds, double audioSeconds) { return cpuSeconds / audioSeconds; }
+
+    /** One quality at one block size: both engines at Restore 0 and 100, the
+        four taking turns, so Restore's added cost (100 against 0) is
+        measured under the same conditions as the speeds. */
+    void compare (bool hq, int block, double seconds)
     {
         const auto source = vantrel::bench::pitchedTone ((int) rate * 2 / block * block, rate);
-        Runner<vantrel_base::Engine> base (hq, restore, block, source);
-        Runner<vantrel::Engine> current (hq, restore, block, source);
+        constexpr double restores[] { 0.0, 100.0 };
+        Runner<vantrel_base::Engine> base[] { { hq, restores[0], block, source }, { hq, restores[1], block, source } };
+        Runner<vantrel::Engine> current[] { { hq, restores[0], block, source }, { hq, restores[1], block, source } };
 
         // Turns of about 50 ms of audio, and who goes first alternates too.
         const int turn = std::max (1, (int) (0.05 * rate / block));
-        for (bool baseFirst = true; base.audioSeconds < seconds; baseFirst = ! baseFirst)
+        for (bool baseFirst = true; base[0].audioSeconds < seconds; baseFirst = ! baseFirst)
+            for (size_t r = 0; r < 2; ++r)
+            {
+                if (baseFirst)
+                    base[r].play (turn);
+                current[r].play (turn);
+                if (! baseFirst)
+                    base[r].play (turn);
+            }
+
+        for (size_t r = 0; r < 2; ++r)
         {
-            if (baseFirst)
-                base.play (turn);
-            current.play (turn);
-            if (! baseFirst)
-                base.play (turn);
+            std::printf ("%-4s restore %3.0f block %4d: base %6.1f x, this tree %6.1f x real time, speed-up %.2f\n",
+                         hq ? "HQ" : "Live", restores[r], block, base[r].audioSeconds / base[r].cpuSeconds,
+                         current[r].audioSeconds / current[r].cpuSeconds,
+                         cpuPerAudio (base[r].cpuSeconds, base[r].audioSeconds) / cpuPerAudio (current[r].cpuSeconds, current[r].audioSeconds));
+            std::printf ("                        ");
+
+            // The output from the start, by fresh engines.
+            Runner<vantrel_base::Engine> baseRecord (hq, restores[r], block, source);
+            Runner<vantrel::Engine> currentRecord (hq, restores[r], block, source);
+            baseRecord.record (recordedBlocks (block));
+            currentRecord.record (recordedBlocks (block));
+            printDifference (baseRecord.output, currentRecord.output);
         }
 
-        std::printf ("%-4s restore %3.0f block %4d: base %6.1f x, this tree %6.1f x real time, speed-up %.2f\n",
-                     hq ? "HQ" : "Live", restore, block, base.audioSeconds / base.cpuSeconds,
-                     current.audioSeconds / current.cpuSeconds, base.cpuSeconds / current.cpuSeconds);
-        std::printf ("                        ");
-
-        // The output from the start, by fresh engines.
-        Runner<vantrel_base::Engine> baseRecord (hq, restore, block, source);
-        Runner<vantrel::Engine> currentRecord (hq, restore, block, source);
-        baseRecord.record (recordedBlocks (block));
-        currentRecord.record (recordedBlocks (block));
-        printDifference (baseRecord.output, currentRecord.output);
+        auto addedCost = [] (const auto& runners)
+        {
+            return cpuPerAudio (runners[1].cpuSeconds, runners[1].audioSeconds) - cpuPerAudio (runners[0].cpuSeconds, runners[0].audioSeconds);
+        };
+        const double baseCost = addedCost (base), currentCost = addedCost (current);
+        std::printf ("%-4s Restore's added cost, block %4d: base %.2f ms, this tree %.2f ms per second of audio, %+.0f %%\n",
+                     hq ? "HQ" : "Live", block, 1000.0 * baseCost, 1000.0 * currentCost, 100.0 * (currentCost / baseCost - 1.0));
     }
 
     /** Both engines over the test signals, untimed: the same output? */
@@ -170,8 +189,7 @@ int main()
 {
     const vantrel::test::ScopedFlushDenormals flush;
     for (const bool hq : { true, false })
-        for (const double restore : { 0.0, 100.0 })
-            for (const int block : { 512, 64 })
-                compare (hq, restore, block, 8.0);
+        for (const int block : { 512, 64 })
+            compare (hq, block, 8.0);
     compareOnTestSignals();
 }
