@@ -49,9 +49,15 @@ void SpectralThinner::preparePitchGrid()
         pitchGrid.push_back (f);
 }
 
-void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
+void SpectralThinner::clearHarmonicList() noexcept
 {
     harmonicList.clear();
+    ++harmonicListVersion;
+}
+
+void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
+{
+    clearHarmonicList();
 
     const auto& P = res.smoothPower;
     const double b = res.binHz;
@@ -210,23 +216,28 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
             const double f = wasMeasured ? record.measured[(size_t) n] : n * record.fundamental;
             if (f > fmax)
                 break;
-            const double rise = std::pow (std::min ((n - 1) / 5.0, 1.0), 0.7);
-            harmonicList.push_back ({ f, rise * harmonicity });
+            harmonicList.push_back ({ f, overtoneRise (n) * harmonicity });
         }
     }
 }
 
 void SpectralThinner::applyHarmonicMask (Resolution& res) const noexcept
 {
-    // Entries more than three bins outside the band are passed over before
-    // the division; a bump reaches only 1.75 bins, so none of them counts.
-    const double lowestHz = (res.bandStart - 3) * res.binHz, highestHz = (res.bandEnd + 3) * res.binHz;
-
-    for (const auto& entry : harmonicList)
+    // The overtones more than three bins outside the band are passed over
+    // (a bump reaches only 1.75 bins, so none of them counts), once for each
+    // new list rather than in every frame.
+    if (res.harmonicsVersion != harmonicListVersion)
     {
-        if (entry.freq < lowestHz || entry.freq > highestHz)
-            continue;
+        const double lowestHz = (res.bandStart - 3) * res.binHz, highestHz = (res.bandEnd + 3) * res.binHz;
+        res.harmonicsInReach.clear();
+        for (const auto& entry : harmonicList)
+            if (entry.freq >= lowestHz && entry.freq <= highestHz)
+                res.harmonicsInReach.push_back (entry);
+        res.harmonicsVersion = harmonicListVersion;
+    }
 
+    for (const auto& entry : res.harmonicsInReach)
+    {
         const double pos = entry.freq / res.binHz;
         const int from = std::max ((int) std::ceil (pos - maskHalfWidthBins), res.bandStart);
         const int to = std::min ((int) std::floor (pos + maskHalfWidthBins), res.bandEnd);

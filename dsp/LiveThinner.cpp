@@ -73,12 +73,6 @@ namespace
         return std::exp (-0.5 * x * x);
     }
 
-    // Rising, then falling, overtone weights: 0.324, 0.527, 0.699, 0.855, 1 ...
-    double overtoneWeight (int bell)
-    {
-        return std::pow (std::min ((bell + 1) / 5.0, 1.0), 0.7);
-    }
-
     // Values the control step reads that never change, worked out once when
     // the library loads rather than every 16 samples.
     template <size_t count, typename Value>
@@ -90,7 +84,8 @@ namespace
         return table;
     }
 
-    const auto overtoneWeights = tableOf<LiveThinner::numHarmonicBells> (overtoneWeight);
+    // Bell b follows harmonic b + 2.
+    const auto overtoneWeights = tableOf<LiveThinner::numHarmonicBells> ([] (int bell) { return overtoneRise (bell + 2); });
 
     // ln n for the harmonics the bells follow (n = bell + 2): a harmonic's
     // place on the applied curve is the pitch's place plus this.

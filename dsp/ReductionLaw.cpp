@@ -4,6 +4,7 @@
 
 #include "SpectralThinner.h"
 #include "VectorClones.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,20 @@ namespace
         const double coefficient = target > current ? attackCoef : release;
         const double next = current + (target - current) * coefficient;
         return next < snapReductionDb ? 0.0 : next;
+    }
+
+    // What stays of each bin becomes what is removed of it, within its
+    // crossover's share; true when anything is removed at all.
+    VANTREL_VECTOR_CLONES
+    bool removedFractions (double* __restrict fraction, const double* __restrict crossover, int count) noexcept
+    {
+        bool removing = false;
+        for (int j = 0; j < count; ++j)
+        {
+            fraction[j] = (1.0 - fraction[j]) * crossover[j];
+            removing = removing || fraction[j] > 0.0;
+        }
+        return removing;
     }
 
     /** Per-bin arrays of one resolution that the reduction law reads. */
@@ -111,9 +126,11 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
     stepReductions (bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
                     res.reductionDb.data(), res.bandStart, res.bandEnd);
 
+    // The applied reduction (each bin averaged with its neighbours, capped),
+    // as the exponent of what stays; then what is removed. A bin too quiet
+    // to matter keeps exponent 0, so nothing of it is removed.
     const double maxDb = constantsFor (settings.character).maxDb;
-    bool removing = false;
-
+    double* fraction = res.removeFraction.data();
     for (int j = res.bandStart; j <= res.bandEnd; ++j)
     {
         const auto jj = (size_t) j;
@@ -121,12 +138,12 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
                        + 0.25 * res.reductionDb[(size_t) std::max (j - 1, res.bandStart)]
                        + 0.5 * res.reductionDb[jj];
         const double a = std::min (m, settings.amount * maxDb * res.curveValue[jj]);
-
-        res.removeFraction[jj] = a > silentFractionDb ? (1.0 - std::exp (-a * dbToNeperOfAmplitude)) * res.crossover[jj] : 0.0;
-        removing = removing || res.removeFraction[jj] > 0.0;
+        fraction[j] = a > silentFractionDb ? -a * dbToNeperOfAmplitude : 0.0;
     }
 
-    return removing;
+    const int count = res.bandEnd - res.bandStart + 1;
+    vectorMath::exp (fraction + res.bandStart, fraction + res.bandStart, count);
+    return removedFractions (fraction + res.bandStart, res.crossover.data() + res.bandStart, count);
 }
 
 } // namespace vantrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -45,6 +46,23 @@ namespace vantrel
 [[nodiscard]] inline double hannWindow (std::size_t i, int size) noexcept
 {
     return 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double) i / size);
+}
+
+/** How strongly harmonic n (2 and up) counts as an overtone to thin:
+    ((n − 1)/5)^0.7, rising 0.324, 0.527, 0.699, 0.855 to 1 from the sixth
+    harmonic on. Worked out once; it is read for hundreds of overtones a
+    frame. */
+[[nodiscard]] inline double overtoneRise (int harmonic) noexcept
+{
+    constexpr int firstFull = 6;
+    static const auto rising = []
+    {
+        std::array<double, firstFull - 2> values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = std::pow ((double) (i + 1) / (firstFull - 1), 0.7);
+        return values;
+    }();
+    return harmonic < firstFull ? rising[(size_t) (harmonic - 2)] : 1.0;
 }
 
 /** 4 above 100 kHz, 2 above 50 kHz, else 1: frame sizes scale with the

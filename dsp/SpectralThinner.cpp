@@ -283,7 +283,9 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
     claimed.assign (largestBins, 0);
     preparePitchGrid();
     harmonicList.reserve (maxHarmonicEntries);
-    harmonicList.clear();
+    for (auto& res : resolutions)
+        res->harmonicsInReach.reserve (maxHarmonicEntries);
+    clearHarmonicList();
     prepareBandTables();
 
     sizeCurveBins (ownCurveBins);
@@ -306,7 +308,7 @@ void SpectralThinner::reset() noexcept
         res->idle = true;
     }
 
-    harmonicList.clear();
+    clearHarmonicList();
     harmonicity = 0.0;
     bodyEmphasis = 1.0;
     bandExcess.fill (0.0);
@@ -428,7 +430,7 @@ void SpectralThinner::frame (int resolutionIndex, const ThinSettings& settings) 
     if (settings.amount <= 0.0 && res.idle)
     {
         if (isLargest)
-            harmonicList.clear();
+            clearHarmonicList();
         return;
     }
 

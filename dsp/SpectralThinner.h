@@ -99,6 +99,8 @@ public:
         std::vector<double> transient, transientHold, harmonicMask, reductionDb, removeFraction;
         std::vector<int> halfWidthClean, halfWidthCharacter, dequeScratch;
         std::vector<double> prefixSum;
+        std::vector<HarmonicEntry> harmonicsInReach;   // the overtones near this band, for its mask
+        std::uint64_t harmonicsVersion = 0;            // of the list they were taken from
         std::vector<Channel> channels;
         int writePos = 0, hopCounter = 0, prePos = 0, postPos = 0;
     };
@@ -162,6 +164,9 @@ private:
     bool updateReductions (Resolution& res, const ThinSettings& settings) const noexcept;
     static void synthesise (Resolution& res) noexcept;
 
+    /** Empties the overtone list; every change to it counts a new version. */
+    void clearHarmonicList() noexcept;
+
     void preparePitchGrid();
     void prepareBandTables();
     [[nodiscard]] static double bodyWeightAt (double freq) noexcept;
@@ -174,6 +179,7 @@ private:
     CurveBins ownCurveBins;
     std::vector<std::unique_ptr<Resolution>> resolutions;
     std::vector<HarmonicEntry> harmonicList;
+    std::uint64_t harmonicListVersion = 1;
     double harmonicity = 0.0;
     double bodyEmphasis = 1.0;
     std::array<int, numBands> bandLo {}, bandHi {};

@@ -46,20 +46,26 @@ namespace
 // vectors run straight from the arrays, the last, partial one through a
 // padded copy (padded with 1, which every function takes).
 #if VANTREL_SLEEF
- #define VANTREL_VECTOR_VERSION(name, isa, Vector, width, function)                             \
+ #define VANTREL_VECTOR_VERSION(name, isa, Vector, width, function)                              \
     __attribute__ ((target (isa))) void name##Versions (const double* in, double* out, int count) noexcept \
     {                                                                                           \
-        for (int i = 0; i < count; i += width)                                                  \
+        Vector v;                                                                               \
+        int i = 0;                                                                              \
+        for (; i + width <= count; i += width)                                                  \
         {                                                                                       \
-            const int n = std::min (width, count - i);                                          \
+            std::memcpy (&v, in + i, sizeof (v));                                               \
+            v = function (v);                                                                   \
+            std::memcpy (out + i, &v, sizeof (v));                                              \
+        }                                                                                       \
+        if (i < count)                                                                          \
+        {                                                                                       \
             double padded[width];                                                               \
-            std::fill (padded + n, padded + width, 1.0);                                        \
-            std::copy (in + i, in + i + n, padded);                                             \
-            Vector v;                                                                           \
+            std::fill (padded + (count - i), padded + width, 1.0);                              \
+            std::copy (in + i, in + count, padded);                                             \
             std::memcpy (&v, padded, sizeof (v));                                               \
             v = function (v);                                                                   \
             std::memcpy (padded, &v, sizeof (v));                                               \
-            std::copy (padded, padded + n, out + i);                                            \
+            std::copy (padded, padded + (count - i), out + i);                                  \
         }                                                                                       \
     }
  #define VANTREL_MATH_VERSIONS(name, scalar, sleef4, sleef8)                                           \
