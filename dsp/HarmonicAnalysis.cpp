@@ -6,6 +6,7 @@
 
 #include "SpectralThinner.h"
 #include "SignalMath.h"
+#include "VectorClones.h"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,14 @@ namespace
     constexpr double harmonicityCoef = 0.5, harmonicityFloor = 0.02;
     constexpr double publishRateShare = 0.45, publishHighestHz = 12000.0;
     constexpr double maskHalfWidthBins = 1.75;
+
+    // The bins' magnitudes' square roots, several bins at a time.
+    VANTREL_VECTOR_CLONES
+    void fourthRoots (const double* __restrict power, double* __restrict out, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+            out[k] = std::sqrt (std::sqrt (power[k]));
+    }
 
     struct Series
     {
@@ -65,15 +74,16 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
     const int kmax = std::min (res.analysisEnd - 2, (int) (searchHighHz / b));
     const int bodyLo = (int) (bodyLowHz / b), bodyHi = (int) (bodyHighHz / b);
 
+    fourthRoots (P.data() + kmin, magnitude.data() + kmin, kmax - kmin + 1);
+    magnitude[(size_t) kmax + 1] = 0.0;
+
     double total = 0.0, low = 0.0;
     for (int k = kmin; k <= kmax; ++k)
     {
-        magnitude[(size_t) k] = std::sqrt (std::sqrt (P[(size_t) k]));
         total += P[(size_t) k];
         if (k >= bodyLo && k <= bodyHi)
             low += P[(size_t) k];
     }
-    magnitude[(size_t) kmax + 1] = 0.0;
 
     const double bodyTarget = std::clamp (low / (total + 1e-30) * bodyEmphasisSlope + bodyEmphasisMin,
                                           bodyEmphasisMin, bodyEmphasisMax);

@@ -11,7 +11,7 @@ revision="${1:-HEAD}"
 commit="$(git -C "$VANTREL_ROOT" rev-parse --verify "$revision^{commit}")"
 base="$VANTREL_BUILD/compare/$commit"
 # The flags the CMake build gives the signal library.
-flags=(-std=c++20 -O3 -DNDEBUG -fPIC -fno-trapping-math)
+flags=(-std=c++20 -O3 -DNDEBUG -fPIC -fno-trapping-math -fno-math-errno)
 
 cmake --build "$VANTREL_BUILD" --target vantrel_dsp >/dev/null
 
