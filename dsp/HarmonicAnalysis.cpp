@@ -233,21 +233,26 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
 
 void SpectralThinner::applyHarmonicMask (Resolution& res) const noexcept
 {
-    // The overtones more than three bins outside the band are passed over
-    // (a bump reaches only 1.75 bins, so none of them counts), once for each
-    // new list rather than in every frame.
-    if (res.harmonicsVersion != harmonicListVersion)
-    {
-        const double lowestHz = (res.bandStart - 3) * res.binHz, highestHz = (res.bandEnd + 3) * res.binHz;
-        res.harmonicsInReach.clear();
-        for (const auto& entry : harmonicList)
-            if (entry.freq >= lowestHz && entry.freq <= highestHz)
-                res.harmonicsInReach.push_back (entry);
-        res.harmonicsVersion = harmonicListVersion;
-    }
+    // The mask depends on the overtone list alone, so it is drawn again only
+    // when the list has changed (on the large FFT's frames), not on every
+    // frame of the smaller ones.
+    if (res.harmonicMaskVersion == harmonicListVersion)
+        return;
+    res.harmonicMaskVersion = harmonicListVersion;
 
-    for (const auto& entry : res.harmonicsInReach)
+    // (At the lowest rates a band can be empty.)
+    for (int j = res.bandStart; j <= res.bandEnd; ++j)
+        res.harmonicMask[(size_t) j] = 0.0;
+
+    // Entries more than three bins outside the band are passed over before
+    // the division; a bump reaches only 1.75 bins, so none of them counts.
+    const double lowestHz = (res.bandStart - 3) * res.binHz, highestHz = (res.bandEnd + 3) * res.binHz;
+
+    for (const auto& entry : harmonicList)
     {
+        if (entry.freq < lowestHz || entry.freq > highestHz)
+            continue;
+
         const double pos = entry.freq / res.binHz;
         const int from = std::max ((int) std::ceil (pos - maskHalfWidthBins), res.bandStart);
         const int to = std::min ((int) std::floor (pos + maskHalfWidthBins), res.bandEnd);

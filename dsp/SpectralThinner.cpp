@@ -283,8 +283,6 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
     claimed.assign (largestBins, 0);
     preparePitchGrid();
     harmonicList.reserve (maxHarmonicEntries);
-    for (auto& res : resolutions)
-        res->harmonicsInReach.reserve (maxHarmonicEntries);
     clearHarmonicList();
     prepareBandTables();
 
@@ -549,10 +547,7 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
     buildPrefixSum (res.prefixSum, res.peakDb, res.analysisStart, reach);
 
     for (int j = res.bandStart; j <= res.bandEnd; ++j)
-    {
         res.envelopeDb[(size_t) j] = meanOver (res.prefixSum, neighbourhood (res, j, characterWidths));
-        res.harmonicMask[(size_t) j] = 0.0;
-    }
 }
 
 VANTREL_VECTOR_CLONES

@@ -99,8 +99,7 @@ public:
         std::vector<double> transient, transientHold, harmonicMask, reductionDb, removeFraction;
         std::vector<int> halfWidthClean, halfWidthCharacter, dequeScratch;
         std::vector<double> prefixSum;
-        std::vector<HarmonicEntry> harmonicsInReach;   // the overtones near this band, for its mask
-        std::uint64_t harmonicsVersion = 0;            // of the list they were taken from
+        std::uint64_t harmonicMaskVersion = 0;    // of the overtone list the mask was drawn from
         std::vector<Channel> channels;
         int writePos = 0, hopCounter = 0, prePos = 0, postPos = 0;
     };
