@@ -31,22 +31,23 @@ namespace
         return s;
     }
 
-    // Four doubles side by side: each lane keeps its own running sum, so the
-    // result is the same as four scalar sums; with AVX2 one instruction
-    // handles all four lanes, elsewhere two.
-    using Quad = double __attribute__ ((vector_size (32)));
+    // Eight doubles side by side: each lane keeps its own running sum (one
+    // AVX-512 register, or two AVX2 ones).
+    constexpr int lanes = 8;
+    using Lanes = double __attribute__ ((vector_size (lanes * sizeof (double))));
 
     constexpr int lagsAtOnce = 4;
 
     // Σ x[j]·x[j + lag] over the window for `lagsAtOnce` consecutive lags
-    // from `firstLag`, each in four independent sums (lane k takes every
-    // j ≡ k mod 4) added together at the end. The lags run side by side so
+    // from `firstLag`, each in eight independent sums (lane k takes every
+    // j ≡ k mod 8) added together at the end. The lags run side by side so
     // their sums do not wait on each other, and x[j] is read once for all.
     VANTREL_VECTOR_CLONES
     void crossProducts (const double* x, int firstLag, int length, double* result) noexcept
     {
-        Quad sums[lagsAtOnce] {}, a, b;
-        for (int j = 0; j < length; j += 4)
+        static_assert (PitchTracker::windowSize % lanes == 0);
+        Lanes sums[lagsAtOnce] {}, a, b;
+        for (int j = 0; j < length; j += lanes)
         {
             std::memcpy (&a, x + j, sizeof (a));
             for (int k = 0; k < lagsAtOnce; ++k)
@@ -56,7 +57,12 @@ namespace
             }
         }
         for (int k = 0; k < lagsAtOnce; ++k)
-            result[k] = (sums[k][0] + sums[k][1]) + (sums[k][2] + sums[k][3]);
+        {
+            double sum = 0.0;
+            for (int lane = 0; lane < lanes; ++lane)
+                sum += sums[k][lane];
+            result[k] = sum;
+        }
     }
 }
 
