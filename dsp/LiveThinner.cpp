@@ -160,6 +160,72 @@ namespace
             }
     }
 
+    // A cut moves toward its target, quickly when it deepens, slowly when it
+    // eases, and snaps to 0 when negligible.
+    [[gnu::always_inline]] inline double smoothedReduction (double r, double target, double attackCoef, double releaseCoef) noexcept
+    {
+        const double next = r + (target - r) * (r < target ? attackCoef : releaseCoef);
+        return next < snapReductionDb ? 0.0 : next;
+    }
+
+    /** What the control step reads and writes of the ten bands, as arrays
+        it works through side by side. */
+    struct BandStep
+    {
+        std::array<double, LiveThinner::numBands> meanSquare, peak, curve, reduction;
+        std::array<double, 2 * LiveThinner::numBands> logs;   // ln of each band's power, then of its crest ratio
+    };
+
+    // What the bands' logarithms are taken of: their power, and the ratio of
+    // their peak to their RMS.
+    VANTREL_VECTOR_CLONES
+    void bandLogArguments (BandStep& step) noexcept
+    {
+        for (size_t b = 0; b < (size_t) LiveThinner::numBands; ++b)
+        {
+            step.logs[b] = step.meanSquare[b] + powerFloor;
+            step.logs[LiveThinner::numBands + b] = (step.peak[b] + amplitudeFloor) / (std::sqrt (step.meanSquare[b]) + amplitudeFloor);
+        }
+    }
+
+    // Each band's cut: deeper the further the band sits below its
+    // neighbours (contrast) and the lower its crest factor (density), held
+    // back on onsets, scaled by Amount and the curve, then smoothed.
+    VANTREL_VECTOR_CLONES
+    void stepBandReductions (BandStep& step, const ModeConstants& k, double amount, double attackCoef, double releaseCoef) noexcept
+    {
+        constexpr int n = LiveThinner::numBands, reach = neighbourReach;
+
+        // Levels with room on both sides, so every band has four neighbours;
+        // the ones beyond the ends never win.
+        constexpr double nowhere = -1e300;
+        std::array<double, n + 2 * reach> level {};
+        std::array<double, n> crest {};
+        for (size_t b = 0; b < (size_t) reach; ++b)
+            level[b] = level[(size_t) (n + reach) + b] = nowhere;
+        for (size_t b = 0; b < (size_t) n; ++b)
+        {
+            level[b + reach] = powerDbPerNeper * step.logs[b] + bandTiltDb[b];
+            crest[b] = 2.0 * powerDbPerNeper * step.logs[(size_t) n + b];
+        }
+
+        for (size_t b = 0; b < (size_t) n; ++b)
+        {
+            const double own = level[b + reach];
+            const double near = std::max (level[b + reach - 1], level[b + reach + 1]);
+            const double far = std::max (level[b], level[b + 2 * reach]) - farNeighbourFalloffDb;
+            const double neighbour = std::max (std::max (lowestLevelDb, near), far);
+
+            const double intensity = amount * step.curve[b];
+            const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - own - contrastMarginDb, 0.0));
+            const double density = k.densityDb * std::clamp ((denseCrestDb - crest[b]) / crestRangeDb, 0.0, 1.0);
+            const double guard = 1.0 - k.onsetGuard * std::clamp ((crest[b] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
+            const double d = step.meanSquare[b] > quietEnergy ? guard * (contrast + density) * intensity : 0.0;
+
+            step.reduction[b] = smoothedReduction (step.reduction[b], std::min (intensity * k.maxDb, d), attackCoef, releaseCoef);
+        }
+    }
+
     BellCoef makeBell (double q, double freq, double sampleRate)
     {
         BellCoef bell;
@@ -403,54 +469,30 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
     auto smoothTowards = [this] (double& r, double target)
     {
-        r += (target - r) * (r < target ? attackCoef : releaseCoef);
-        if (r < snapReductionDb)
-            r = 0.0;
+        r = smoothedReduction (r, target, attackCoef, releaseCoef);
     };
 
-    // The bands' levels and crest factors, their logarithms as one vector.
-    std::array<double, 2 * numBands> logs {};
-    double total = 0.0, bodyEnergy = 0.0;
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-    {
-        logs[b] = bandMeanSquare[b] + powerFloor;
-        logs[numBands + b] = (bandPeak[b] + amplitudeFloor) / (std::sqrt (bandMeanSquare[b]) + amplitudeFloor);
-        total += bandMeanSquare[b];
-        if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
-            bodyEnergy += bandMeanSquare[b];
-    }
-    vectorMath::log (logs.data(), logs.data(), (int) logs.size());
-
-    std::array<double, numBands> level {}, crest {};
-    for (size_t b = 0; b < (size_t) numBands; ++b)
-    {
-        level[b] = powerDbPerNeper * logs[b] + bandTiltDb[b];
-        crest[b] = 2.0 * powerDbPerNeper * logs[numBands + b];
-    }
+    BandStep step;
+    step.meanSquare = bandMeanSquare;
+    step.peak = bandPeak;
+    step.curve = curveTable->bandCurve;
+    step.reduction = bandReduction;
+    bandLogArguments (step);
+    vectorMath::log (step.logs.data(), step.logs.data(), (int) step.logs.size());
+    stepBandReductions (step, k, settings.amount, attackCoef, releaseCoef);
+    bandReduction = step.reduction;
 
     // Every bell's gain, set for all of them at once at the end.
     std::array<double, numBells> gainsDb {};
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+        gainsDb[b] = -bandBellShare * bandReduction[b];
 
-    for (int b = 0; b < numBands; ++b)
+    double total = 0.0, bodyEnergy = 0.0;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        const auto bb = (size_t) b;
-        double neighbour = lowestLevelDb;
-        for (int n = std::max (b - neighbourReach, 0); n <= std::min (b + neighbourReach, numBands - 1); ++n)
-            if (n != b)
-                neighbour = std::max (neighbour, level[(size_t) n] - (std::abs (n - b) == neighbourReach ? farNeighbourFalloffDb : 0.0));
-
-        const double intensity = settings.amount * curveTable->bandCurve[bb];
-        double d = 0.0;
-        if (bandMeanSquare[bb] > quietEnergy)
-        {
-            const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - level[bb] - contrastMarginDb, 0.0));
-            const double density = k.densityDb * std::clamp ((denseCrestDb - crest[bb]) / crestRangeDb, 0.0, 1.0);
-            const double guard = 1.0 - k.onsetGuard * std::clamp ((crest[bb] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
-            d = guard * (contrast + density) * intensity;
-        }
-
-        smoothTowards (bandReduction[bb], std::min (intensity * k.maxDb, d));
-        gainsDb[bb] = -bandBellShare * bandReduction[bb];
+        total += bandMeanSquare[b];
+        if (bandFreq[b] > bodyLowHz && bandFreq[b] < bodyHighHz)
+            bodyEnergy += bandMeanSquare[b];
     }
 
     double bodyTarget = 0.0;
