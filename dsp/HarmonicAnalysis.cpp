@@ -42,6 +42,12 @@ namespace
             out[k] = std::sqrt (std::sqrt (power[k]));
     }
 
+    // Harmonic h of the pitch f, in bins of width b.
+    double harmonicPosition (int h, double f, double b) noexcept
+    {
+        return h * f / b;
+    }
+
     struct Series
     {
         double fundamental = 0.0;
@@ -56,6 +62,14 @@ void SpectralThinner::preparePitchGrid()
     pitchGrid.clear();
     for (double f = lowestPitchHz; f <= highestPitchHz; f *= pitchGridStep)
         pitchGrid.push_back (f);
+
+    // Where each grid pitch's scored harmonics fall, in bins of the large
+    // FFT, worked out as the search would: it reads them every frame.
+    const double b = resolutions[0]->binHz;
+    gridPositions.clear();
+    for (const double f : pitchGrid)
+        for (int h = 1; h <= scoredHarmonics; ++h)
+            gridPositions.push_back (harmonicPosition (h, f, b));
 }
 
 void SpectralThinner::clearHarmonicList() noexcept
@@ -100,12 +114,14 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
     std::fill (claimed.begin(), claimed.end(), 0);
     double claimedSum = 0.0;
 
-    auto score = [&] (double f) noexcept
+    // The weighted magnitudes at a pitch's first harmonics, with the
+    // harmonics' positions given (as bins) by `positionOf (h)`.
+    auto scoreAt = [&] (auto positionOf) noexcept
     {
         double sum = 0.0, weight = 1.0;
         for (int h = 1; h <= scoredHarmonics; ++h, weight *= harmonicWeightDecay)
         {
-            const double p = h * f / b;
+            const double p = positionOf (h);
             if (p >= kmax)
                 break;
             const int i = (int) p;
@@ -115,6 +131,12 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
             sum += weight * ((1.0 - t) * workMagnitude[(size_t) i] + t * workMagnitude[(size_t) i + 1]);
         }
         return sum;
+    };
+    auto score = [&] (double f) noexcept { return scoreAt ([&] (int h) { return harmonicPosition (h, f, b); }); };
+    auto scoreOfGrid = [&] (size_t g) noexcept
+    {
+        const double* positions = gridPositions.data() + g * scoredHarmonics;
+        return scoreAt ([positions] (int h) { return positions[h - 1]; });
     };
 
     std::array<Series, maxSeries> series;
@@ -126,9 +148,9 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
         // Ascending, replaced only on a strictly higher score: among equal
         // scores the lowest candidate wins.
         double gridBest = pitchGrid.front();
-        double bestScore = score (gridBest);
+        double bestScore = scoreOfGrid (0);
         for (size_t g = 1; g < pitchGrid.size(); ++g)
-            if (const double v = score (pitchGrid[g]); v > bestScore)
+            if (const double v = scoreOfGrid (g); v > bestScore)
             {
                 gridBest = pitchGrid[g];
                 bestScore = v;

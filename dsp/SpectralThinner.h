@@ -187,6 +187,7 @@ private:
     std::vector<double> magnitude, workMagnitude;
     std::vector<std::uint8_t> claimed;
     std::vector<double> pitchGrid;
+    std::vector<double> gridPositions;   // for each grid pitch, its scored harmonics' bins
 };
 
 } // namespace vantrel
