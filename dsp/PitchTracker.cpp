@@ -31,23 +31,21 @@ namespace
         return s;
     }
 
-    // Eight doubles side by side: each lane keeps its own running sum (one
-    // AVX-512 register, or two AVX2 ones).
-    constexpr int lanes = 8;
-    using Lanes = double __attribute__ ((vector_size (lanes * sizeof (double))));
-
     constexpr int lagsAtOnce = 4;
 
     // Σ x[j]·x[j + lag] over the window for `lagsAtOnce` consecutive lags
-    // from `firstLag`, each in eight independent sums (lane k takes every
-    // j ≡ k mod 8) added together at the end. The lags run side by side so
-    // their sums do not wait on each other, and x[j] is read once for all.
-    VANTREL_VECTOR_CLONES
-    void crossProducts (const double* x, int firstLag, int length, double* result) noexcept
+    // from `firstLag`, each in `Width` independent sums (lane k takes every
+    // j ≡ k mod Width) added together at the end. The lags run side by side
+    // so their sums do not wait on each other, and x[j] is read once for
+    // all.
+    template <int Width>
+    [[gnu::always_inline]] inline void crossProductsOf (const double* x, int firstLag, int length, double* result) noexcept
     {
-        static_assert (PitchTracker::windowSize % lanes == 0);
+        using Lanes = typename VectorOf<Width>::Type;
+        static_assert (PitchTracker::windowSize % Width == 0);
+
         Lanes sums[lagsAtOnce] {}, a, b;
-        for (int j = 0; j < length; j += lanes)
+        for (int j = 0; j < length; j += Width)
         {
             std::memcpy (&a, x + j, sizeof (a));
             for (int k = 0; k < lagsAtOnce; ++k)
@@ -59,11 +57,30 @@ namespace
         for (int k = 0; k < lagsAtOnce; ++k)
         {
             double sum = 0.0;
-            for (int lane = 0; lane < lanes; ++lane)
+            for (int lane = 0; lane < Width; ++lane)
                 sum += sums[k][lane];
             result[k] = sum;
         }
     }
+}
+
+// Eight lanes where the processor has AVX-512, else four.
+#if VANTREL_WIDTH_VERSIONS
+VANTREL_FOR_AVX512 void pitchCrossProducts (const double* x, int firstLag, int length, double* result) noexcept
+{
+    crossProductsOf<8> (x, firstLag, length, result);
+}
+
+VANTREL_FOR_AVX2 void pitchCrossProducts (const double* x, int firstLag, int length, double* result) noexcept
+{
+    crossProductsOf<4> (x, firstLag, length, result);
+}
+
+VANTREL_FOR_ANY
+#endif
+void pitchCrossProducts (const double* x, int firstLag, int length, double* result) noexcept
+{
+    crossProductsOf<4> (x, firstLag, length, result);
 }
 
 void PitchTracker::prepare (double sampleRate)
@@ -150,7 +167,7 @@ void PitchTracker::estimate() noexcept
             const int first = known + 1;
             const int start = std::min (first, maxLag - lagsAtOnce + 1);
             double products[lagsAtOnce];
-            crossProducts (buffer.data(), start, windowSize, products);
+            pitchCrossProducts (buffer.data(), start, windowSize, products);
             for (int lag = first; lag < start + lagsAtOnce; ++lag)
             {
                 const double leaving = buffer[(size_t) lag - 1], entering = buffer[(size_t) (lag - 1 + windowSize)];

@@ -8,6 +8,28 @@
     Elsewhere the marker is empty. */
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
  #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+
+/** Where one source cannot serve every instruction set (eight-double vectors
+    are fast with AVX-512 and slow without), a function is written once per
+    set under the same name, marked with these, inside
+    `#if VANTREL_WIDTH_VERSIONS`; the "any" version stands alone elsewhere.
+    The version is chosen at load time, where the function is called. */
+ #define VANTREL_WIDTH_VERSIONS 1
+ #define VANTREL_FOR_AVX512 __attribute__ ((target ("arch=x86-64-v4")))
+ #define VANTREL_FOR_AVX2 __attribute__ ((target ("arch=x86-64-v3")))
+ #define VANTREL_FOR_ANY __attribute__ ((target ("default")))
 #else
  #define VANTREL_VECTOR_CLONES
+ #define VANTREL_WIDTH_VERSIONS 0
 #endif
+
+namespace vantrel
+{
+
+/** Vectors of four doubles (one AVX2 register) and of eight (one AVX-512
+    register), for the width versions. */
+template <int Width> struct VectorOf;
+template <> struct VectorOf<4> { using Type = double __attribute__ ((vector_size (4 * sizeof (double)))); };
+template <> struct VectorOf<8> { using Type = double __attribute__ ((vector_size (8 * sizeof (double)))); };
+
+} // namespace vantrel
