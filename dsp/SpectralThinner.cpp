@@ -113,12 +113,17 @@ namespace
             out[i] = a[i] * b[i];
     }
 
-    // power[j] += re[j]² + im[j]²: one channel's share of each bin's power.
+    // power[j] = re[j]² + im[j]², or power[j] += ... to `add` it: one
+    // channel's share of each bin's power.
     VANTREL_VECTOR_CLONES
-    void addPower (const double* __restrict re, const double* __restrict im, double* __restrict power, int n) noexcept
+    void addPower (const double* __restrict re, const double* __restrict im, bool add, double* __restrict power, int n) noexcept
     {
-        for (int j = 0; j < n; ++j)
-            power[j] += re[j] * re[j] + im[j] * im[j];
+        if (add)
+            for (int j = 0; j < n; ++j)
+                power[j] += re[j] * re[j] + im[j] * im[j];
+        else
+            for (int j = 0; j < n; ++j)
+                power[j] = re[j] * re[j] + im[j] * im[j];
     }
 
     // sum[i] += a[i]·b[i]·gain: a windowed frame added into the overlap.
@@ -485,10 +490,11 @@ void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
         res.fft.forwardInput (ch.re.data(), ch.im.data());
     }
 
+    // The first channel's power is written, the others' added to it.
     const int from = res.analysisStart, count = res.analysisEnd - res.analysisStart + 1;
-    std::fill_n (res.power.data() + from, std::max (count, 0), 0.0);
-    for (const auto& ch : res.channels)
-        addPower (ch.re.data() + from, ch.im.data() + from, res.power.data() + from, count);
+    for (size_t c = 0; c < res.channels.size(); ++c)
+        addPower (res.channels[c].re.data() + from, res.channels[c].im.data() + from, c > 0,
+                  res.power.data() + from, count);
 }
 
 void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noexcept
