@@ -50,6 +50,31 @@ namespace
         return next < snapReductionDb ? 0.0 : next;
     }
 
+    // The applied reduction of bins from..to (each averaged with its
+    // neighbours, the band's ends with themselves, and capped) as the
+    // exponent of what stays of the bin. A bin too quiet to matter keeps
+    // exponent 0, so nothing of it is removed. The ends apart, the bins run
+    // several at a time.
+    VANTREL_VECTOR_CLONES
+    void stayingExponents (const double* __restrict reductionDb, const double* __restrict curveValue, double cap,
+                           double* __restrict exponent, int from, int to) noexcept
+    {
+        auto one = [&] (int j, double above, double below)
+        {
+            const double m = 0.25 * above + 0.25 * below + 0.5 * reductionDb[j];
+            const double a = std::min (m, cap * curveValue[j]);
+            exponent[j] = a > silentFractionDb ? -a * dbToNeperOfAmplitude : 0.0;
+        };
+
+        if (to < from)
+            return;
+        one (from, reductionDb[std::min (from + 1, to)], reductionDb[from]);
+        for (int j = from + 1; j < to; ++j)
+            one (j, reductionDb[j + 1], reductionDb[j - 1]);
+        if (to > from)
+            one (to, reductionDb[to], reductionDb[to - 1]);
+    }
+
     // What stays of each bin becomes what is removed of it, within its
     // crossover's share; true when anything is removed at all.
     VANTREL_VECTOR_CLONES
@@ -126,21 +151,11 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
     stepReductions (bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
                     res.reductionDb.data(), res.bandStart, res.bandEnd);
 
-    // The applied reduction (each bin averaged with its neighbours, capped),
-    // as the exponent of what stays; then what is removed. A bin too quiet
-    // to matter keeps exponent 0, so nothing of it is removed.
     const double maxDb = constantsFor (settings.character).maxDb;
-    double* fraction = res.removeFraction.data();
-    for (int j = res.bandStart; j <= res.bandEnd; ++j)
-    {
-        const auto jj = (size_t) j;
-        const double m = 0.25 * res.reductionDb[(size_t) std::min (j + 1, res.bandEnd)]
-                       + 0.25 * res.reductionDb[(size_t) std::max (j - 1, res.bandStart)]
-                       + 0.5 * res.reductionDb[jj];
-        const double a = std::min (m, settings.amount * maxDb * res.curveValue[jj]);
-        fraction[j] = a > silentFractionDb ? -a * dbToNeperOfAmplitude : 0.0;
-    }
+    stayingExponents (res.reductionDb.data(), res.curveValue, settings.amount * maxDb,
+                      res.removeFraction.data(), res.bandStart, res.bandEnd);
 
+    double* fraction = res.removeFraction.data();
     const int count = res.bandEnd - res.bandStart + 1;
     vectorMath::exp (fraction + res.bandStart, fraction + res.bandStart, count);
     return removedFractions (fraction + res.bandStart, res.crossover.data() + res.bandStart, count);
