@@ -1,9 +1,9 @@
 #include "VectorMath.h"
+#include "VectorClones.h"
 
 #include <cmath>
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
- #define VANTREL_SLEEF 1
+#if VANTREL_WIDTH_VERSIONS
  #include <algorithm>
  #include <cstring>
  #include <immintrin.h>
@@ -37,17 +37,15 @@ namespace
     double scalarLog (double x) { return std::log (x); }
     double scalarExp (double x) { return std::exp (x); }
     double scalarTan (double x) { return std::tan (x); }
-
 }
 
 // One version per instruction set, chosen when the library loads (the
 // chooser is made where a version is called, so the public functions below
-// call them). Whole
-// vectors run straight from the arrays, the last, partial one through a
-// padded copy (padded with 1, which every function takes).
-#if VANTREL_SLEEF
+// call them). Whole vectors run straight from the arrays, the last, partial
+// one through a padded copy (padded with 1, which every function takes).
+#if VANTREL_WIDTH_VERSIONS
  #define VANTREL_VECTOR_VERSION(name, isa, Vector, width, function)                              \
-    __attribute__ ((target (isa))) void name##Versions (const double* in, double* out, int count) noexcept \
+    isa void name##Versions (const double* in, double* out, int count) noexcept                 \
     {                                                                                           \
         Vector v;                                                                               \
         int i = 0;                                                                              \
@@ -69,12 +67,12 @@ namespace
         }                                                                                       \
     }
  #define VANTREL_MATH_VERSIONS(name, scalar, sleef4, sleef8)                                           \
-    __attribute__ ((target ("default"))) void name##Versions (const double* in, double* out, int count) noexcept \
+    VANTREL_FOR_ANY void name##Versions (const double* in, double* out, int count) noexcept       \
     {                                                                                              \
         eachScalar<scalar> (in, out, count);                                                       \
     }                                                                                              \
-    VANTREL_VECTOR_VERSION (name, "arch=x86-64-v3", __m256d, 4, sleef4)                            \
-    VANTREL_VECTOR_VERSION (name, "arch=x86-64-v4", __m512d, 8, sleef8)                            \
+    VANTREL_VECTOR_VERSION (name, VANTREL_FOR_AVX2, __m256d, 4, sleef4)                            \
+    VANTREL_VECTOR_VERSION (name, VANTREL_FOR_AVX512, __m512d, 8, sleef8)                          \
     void name (const double* in, double* out, int count) noexcept                                  \
     {                                                                                              \
         name##Versions (in, out, count);                                                           \
