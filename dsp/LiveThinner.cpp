@@ -84,9 +84,6 @@ namespace
         return table;
     }
 
-    // Bell b follows harmonic b + 2.
-    const auto overtoneWeights = tableOf<LiveThinner::numHarmonicBells> ([] (int bell) { return overtoneRise (bell + 2); });
-
     // ln n for the harmonics the bells follow (n = bell + 2): a harmonic's
     // place on the applied curve is the pitch's place plus this.
     const auto harmonicLogs = tableOf<LiveThinner::numHarmonicBells> ([] (int bell) { return std::log (bell + 2.0); });
@@ -195,6 +192,7 @@ namespace
     void stepBandReductions (BandStep& step, const ModeConstants& k, double amount, double attackCoef, double releaseCoef) noexcept
     {
         constexpr int n = LiveThinner::numBands, reach = neighbourReach;
+        static_assert (reach == 2, "the near and far neighbours below are one and two bands away");
 
         // Levels with room on both sides, so every band has four neighbours;
         // the ones beyond the ends never win.
@@ -525,7 +523,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         if (following)
         {
             const double c = settings.amount * appliedAtLog (pitchLog + harmonicLogs[ii]);
-            target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneWeights[ii] * smoothedVoicing);
+            target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneRise (i + 2) * smoothedVoicing);
             ++numFollowing;
         }
 
