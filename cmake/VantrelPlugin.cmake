@@ -82,6 +82,13 @@ target_compile_definitions (Vantrel
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1)
 
+# The framework writes the LV2 bundle's description after linking; this
+# step, added after it, corrects what lv2_validate and strict hosts refuse.
+add_custom_command (TARGET Vantrel_LV2 POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<GENEX_EVAL:$<TARGET_PROPERTY:Vantrel_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>
+            -P ${PROJECT_SOURCE_DIR}/cmake/CorrectLv2Description.cmake
+    VERBATIM)
+
 # The standalone app is ours (plugin/StandaloneApp.cpp): it says when there
 # is no display and saves its settings on every way out.
 target_sources (Vantrel_Standalone PRIVATE ${PROJECT_SOURCE_DIR}/plugin/StandaloneApp.cpp)

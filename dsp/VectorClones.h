@@ -5,8 +5,13 @@
     once at load time. Loops over arrays then run as many lanes at a time as
     the processor has. Fused multiply-adds round once where separate ones
     round twice, so the versions agree to rounding, not to the bit.
-    Elsewhere the marker is empty. */
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+    Elsewhere the marker is empty.
+
+    The thread sanitiser instruments the functions that choose a version,
+    and the loader runs them while it relocates, before the sanitiser's
+    runtime is ready: its builds take the plain version only. */
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
+    && ! defined(__SANITIZE_THREAD__)
  #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 
 /** Where one source cannot serve every instruction set (eight-double vectors

@@ -195,6 +195,9 @@ VantrelProcessor::VantrelProcessor()
     juce::PropertiesFile preferences (preferenceOptions());
     darkTheme = preferences.getBoolValue (darkThemeKey, false);
 
+    // Known before any host listens, so the timer starts with nothing to
+    // report while the host is still connecting to the processor.
+    reportLatency();
     startTimer (latencyCheckMilliseconds);
 }
 
@@ -305,7 +308,7 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     parameters.replaceState (tree);
-    setLatencySamples (currentLatency());
+    reportLatency();
 }
 
 void VantrelProcessor::takeDefaultsForUnreadableValues (juce::ValueTree& tree) const
@@ -354,7 +357,7 @@ void VantrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
         scratch.setSize (numChannels, scratchSize);
 
     writeEngineSettings (false);
-    engine.prepare (sampleRate, numChannels, scratchSize);
+    engine.prepare (newSampleRate, numChannels, scratchSize);
 
     // The tables for every curve to come are sized here, once per rate.
     {
@@ -368,8 +371,8 @@ void VantrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
         curveTablesSized = true;
     }
 
-    analyser.setSampleRate (sampleRate);
-    setLatencySamples (currentLatency());
+    analyser.setSampleRate (newSampleRate);
+    reportLatency();
 }
 
 void VantrelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { process (buffer, false); }
@@ -495,9 +498,19 @@ int VantrelProcessor::getLatencyMilliseconds() const noexcept
 // Quality changes on whatever thread the host automates from, usually its
 // audio thread, where posting a message would lock the message queue and
 // write to a socket. So nothing is done there: this timer, on the message
-// thread, reports the latency whenever it no longer matches.
+// thread, reports the latency whenever it no longer matches. Outside a host
+// that has opened the editor, the framework's message thread is one of its
+// own, not the host's: every report, from the timer or from the host's
+// calls, is made under one lock, and the framework's latency (which the host
+// reads on its own threads) is written only when there is a change.
 void VantrelProcessor::timerCallback()
 {
+    reportLatency();
+}
+
+void VantrelProcessor::reportLatency()
+{
+    const juce::ScopedLock lock (latencyLock);
     if (const int latency = currentLatency(); latency != getLatencySamples())
         setLatencySamples (latency);
 }

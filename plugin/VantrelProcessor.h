@@ -91,6 +91,7 @@ private:
     void writeEngineSettings (bool bypassed) noexcept;
     void takeOverPendingCurve() noexcept;
     void timerCallback() override;
+    void reportLatency();
     void takeDefaultsForUnreadableValues (juce::ValueTree& state) const;
     [[nodiscard]] int currentLatency() const noexcept;
 
@@ -99,7 +100,8 @@ private:
     Analyser analyser;
     juce::AudioBuffer<double> scratch;
     int numChannels = 2;
-    double sampleRate = 48000.0;
+    std::atomic<double> sampleRate { 48000.0 };   // the latency timer reads it
+    juce::CriticalSection latencyLock;              // never taken on the audio thread
 
     std::atomic<float>* amountValue = nullptr;
     std::atomic<float>* shapeValue = nullptr;
