@@ -1,8 +1,9 @@
 // The standalone app: the framework's plug-in window and audio set-up, with
 // what users expect of a desktop program on Linux: a message and exit code 1
-// instead of a crash where there is no display, and the settings saved when
-// the app is asked to quit by Ctrl-C or a termination request, as they are
-// when its window is closed.
+// instead of a crash where there is no display, the settings saved a moment
+// after every edit (so a crash or a killed process loses nothing) and on
+// every way out, and a settings file that cannot be read kept aside rather
+// than overwritten.
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace
@@ -42,7 +44,12 @@ namespace
         return display != nullptr;
     }
 
+    /** How long edits must have settled before the settings are written:
+        a drag writes once, after it, not on every step. */
+    constexpr juce::uint32 saveAfterMilliseconds = 1000;
+
     class VantrelStandaloneApp : public juce::JUCEApplication,
+                                 private juce::AudioProcessorListener,
                                  private juce::Timer
     {
     public:
@@ -54,6 +61,7 @@ namespace
             options.osxLibrarySubFolder = "Application Support";
             options.folderName = "~/.config";
             appProperties.setStorageParameters (options);
+            setAsideUnreadableSettings (options);
         }
 
         const juce::String getApplicationName() override { return JucePlugin_Name; }
@@ -68,6 +76,13 @@ namespace
                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                 appProperties.getUserSettings(), false);
             mainWindow->setVisible (true);
+            mainWindow->pluginHolder->processor->addListener (this);
+
+            if (settingsNotice.isNotEmpty())
+            {
+                std::fprintf (stderr, "Vantrel: %s\n", settingsNotice.toRawUTF8());
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), settingsNotice);
+            }
 
             std::signal (SIGTERM, requestTermination);
             constexpr int signalCheckMilliseconds = 100;
@@ -80,7 +95,10 @@ namespace
         {
             stopTimer();
             if (mainWindow != nullptr)
+            {
+                mainWindow->pluginHolder->processor->removeListener (this);
                 mainWindow->pluginHolder->savePluginState();
+            }
             mainWindow = nullptr;
             appProperties.saveIfNeeded();
         }
@@ -98,10 +116,64 @@ namespace
         {
             if (terminationRequested.exchange (false))
                 systemRequestedQuit();
+            else if (editPending.load() && juce::Time::getMillisecondCounter() - lastEdit.load() >= saveAfterMilliseconds)
+                saveSettings();
+        }
+
+        // Called on whatever thread changed something, the audio thread
+        // included: they only note the time.
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { noteEdit(); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged || details.parameterInfoChanged || details.programChanged)
+                noteEdit();
+        }
+
+        void noteEdit() noexcept
+        {
+            lastEdit = juce::Time::getMillisecondCounter();
+            editPending = true;
+        }
+
+        /** Writes the plug-in's state into the settings file, which the
+            framework writes to a temporary file and renames over the old. */
+        void saveSettings()
+        {
+            editPending = false;
+            if (mainWindow == nullptr)
+                return;
+            mainWindow->pluginHolder->savePluginState();
+            if (auto* settings = appProperties.getUserSettings(); settings->needsToBeSaved() && ! settings->save())
+                std::fprintf (stderr, "Vantrel: cannot write the settings file %s\n", settings->getFile().getFullPathName().toRawUTF8());
+        }
+
+        /** A settings file that exists but cannot be read would be replaced
+            by the first save: it is renamed instead, and the user told. */
+        void setAsideUnreadableSettings (juce::PropertiesFile::Options options)
+        {
+            auto* settings = appProperties.getUserSettings();
+            if (settings->isValidFile())
+                return;
+            const auto file = settings->getFile();
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (false);
+            if (! file.moveFileTo (aside))
+            {
+                settingsNotice = "The settings file " + file.getFullPathName() + " can be neither read nor moved aside; "
+                                 "the app starts with default settings and leaves that file alone.";
+                options.doNotSave = true;
+                appProperties.setStorageParameters (options);
+                return;
+            }
+            settings->reload();
+            settingsNotice = "The settings file " + file.getFullPathName() + " could not be read. It is kept as "
+                             + aside.getFullPathName() + "; the app starts with default settings.";
         }
 
         juce::ApplicationProperties appProperties;
         std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+        std::atomic<juce::uint32> lastEdit { 0 };
+        std::atomic<bool> editPending { false };
+        juce::String settingsNotice;   // said once, when the window has opened
     };
 }
 
@@ -110,6 +182,20 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new VantrelStandalo
 
 int main (int argc, char* argv[])
 {
+    // Asked for help, it answers without a window, with or without a display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
+        {
+            std::printf ("Vantrel %s: the Vantrel plug-in as a desktop app, with its own audio set-up.\n\n"
+                         "usage: Vantrel\n\n"
+                         "It opens the plug-in's window and plays the chosen audio input through it\n"
+                         "to the chosen output (Options, at the window's top). Settings and the\n"
+                         "plug-in's state are kept in ~/.config/Vantrel.settings.\n"
+                         "To process audio files without a window, use vantrel-render.\n",
+                         JucePlugin_VersionString);
+            return 0;
+        }
+
     if (! displayAvailable())
     {
         std::fprintf (stderr, "Vantrel: no display found: the app needs a graphical session (is DISPLAY set?).\n"

@@ -7,13 +7,15 @@ VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
 # Debian packages the build and the tests need; the JUCE sources pull in the
 # framework's own development libraries (ALSA, X11, FreeType, FLAC, ...).
 # jackd2, jalv and lilv-utils let the tests run the plug-in in a third-party
-# host; lv2-dev and sordi validate the LV2 bundle's description; xvfb, xdotool, x11-apps and imagemagick run and photograph the
-# standalone app in a virtual display.
+# host; lv2-dev and sordi validate the LV2 bundle's description; sox and
+# flac make the files from other programs that the renderer must read;
+# xvfb, xdotool, x11-apps and imagemagick run and photograph the standalone
+# app in a virtual display.
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev
-    jackd2 jalv lilv-utils lv2-dev sordi xvfb xdotool x11-apps imagemagick
+    jackd2 jalv lilv-utils lv2-dev sordi sox flac xvfb xdotool x11-apps imagemagick
 )
 
 say() { printf '%s\n' "$*"; }

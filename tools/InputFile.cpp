@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,23 +36,134 @@ namespace
         return {};
     }
 
-    std::string problemReading (const juce::File& file, const juce::AudioFormatReader& reader)
+    /** An input stream that notes when it delivers fewer bytes than were
+        asked of it, as a file cut short does. */
+    class WatchedStream final : public juce::FileInputStream
+    {
+    public:
+        using juce::FileInputStream::FileInputStream;
+
+        int read (void* destination, int maxBytes) override
+        {
+            const int got = juce::FileInputStream::read (destination, maxBytes);
+            if (got < maxBytes)
+                shortRead = true;
+            return got;
+        }
+
+        bool shortRead = false;
+    };
+
+    /** Whether a decoder delivers sample `position` of a file: it must
+        really decode it, since a reader gives silence for whatever it
+        cannot read and a file's header promises its full length, however
+        much of it is left. An uncompressed format reads the sample's bytes
+        straight from the file; a FLAC decoder must find and decode the
+        frame that holds it. */
+    class SampleProbe
+    {
+    public:
+        SampleProbe (const juce::File& file, juce::AudioFormat& format, bool isFlac)
+        {
+            if (isFlac)
+            {
+                flac = FLAC__stream_decoder_new();
+                if (flac != nullptr
+                    && FLAC__stream_decoder_init_file (flac, file.getFullPathName().toRawUTF8(), ignoreFrame, nullptr, ignoreError, nullptr)
+                           != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                    closeFlac();
+            }
+            else
+            {
+                stream = new WatchedStream (file);
+                reader.reset (format.createReaderFor (stream, true));
+            }
+        }
+
+        ~SampleProbe() { closeFlac(); }
+        SampleProbe (const SampleProbe&) = delete;
+        SampleProbe& operator= (const SampleProbe&) = delete;
+
+        bool delivers (long long position)
+        {
+            if (flac != nullptr)
+            {
+                // A failed seek leaves the decoder unusable until it is reset.
+                const bool found = FLAC__stream_decoder_seek_absolute (flac, (FLAC__uint64) position);
+                if (! found)
+                    FLAC__stream_decoder_reset (flac);
+                return found;
+            }
+            if (reader == nullptr)
+                return false;
+            stream->shortRead = false;
+            juce::AudioBuffer<float> sample ((int) reader->numChannels, 1);
+            return reader->read (&sample, 0, 1, position, true, true) && ! stream->shortRead;
+        }
+
+    private:
+        static FLAC__StreamDecoderWriteStatus ignoreFrame (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+        {
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+
+        static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+        void closeFlac()
+        {
+            if (flac != nullptr)
+                FLAC__stream_decoder_delete (flac);   // finishes it first
+            flac = nullptr;
+        }
+
+        FLAC__StreamDecoder* flac = nullptr;
+        WatchedStream* stream = nullptr;   // owned by the reader
+        std::unique_ptr<juce::AudioFormatReader> reader;
+    };
+
+    /** How many of its promised samples a file delivers: all of them, or
+        the length up to which the decoder still finds them. */
+    long long deliveredLength (SampleProbe& probe, long long promised)
+    {
+        if (promised == 0 || probe.delivers (promised - 1))
+            return promised;
+        long long delivered = 0, missing = promised - 1;   // sample `delivered - 1` is there, `missing` is not
+        while (missing - delivered > 1)
+        {
+            const long long middle = delivered + (missing - delivered) / 2;
+            (probe.delivers (middle) ? delivered : missing) = middle;
+        }
+        return probe.delivers (delivered) ? delivered + 1 : delivered;
+    }
+
+    std::string problemReading (const juce::File& file, juce::AudioFormat& format, const juce::AudioFormatReader& reader)
     {
         if (reader.numChannels < 1 || reader.numChannels > 2)
             return std::to_string (reader.numChannels) + " channels; only mono and stereo are supported";
 
-        // A file cut short still promises its full length in its header;
-        // its samples cannot all be there if it is smaller than they are.
-        const auto frameBytes = (long long) reader.numChannels * (reader.bitsPerSample / 8);
-        if (file.getSize() < reader.lengthInSamples * frameBytes)
+        SampleProbe probe (file, format, dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr);
+        if (const auto delivered = deliveredLength (probe, reader.lengthInSamples); delivered < reader.lengthInSamples)
         {
             char message[160];
-            std::snprintf (message, sizeof (message), "the file is cut short (its header promises %.2f s, it holds less than %.2f s)",
-                           (double) reader.lengthInSamples / reader.sampleRate,
-                           (double) file.getSize() / (double) frameBytes / reader.sampleRate);
+            std::snprintf (message, sizeof (message), "the file is cut short (its header promises %.2f s, it holds %.2f s)",
+                           (double) reader.lengthInSamples / reader.sampleRate, (double) delivered / reader.sampleRate);
             return message;
         }
         return {};
+    }
+
+    /** The format whose reader takes the file, and that reader. */
+    std::pair<juce::AudioFormat*, std::unique_ptr<juce::AudioFormatReader>> readerFor (juce::AudioFormatManager& formats,
+                                                                                      const juce::File& file)
+    {
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
+            if (auto stream = file.createInputStream())
+                if (std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true)); reader != nullptr)
+                    return { format, std::move (reader) };
+        }
+        return { nullptr, nullptr };
     }
 }
 
@@ -62,10 +175,10 @@ InputFile::Opened InputFile::open (const std::string& path)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto [format, reader] = readerFor (formats, file);
     if (reader == nullptr)
         return { nullptr, unreadableReason (file) };
-    if (auto problem = problemReading (file, *reader); ! problem.empty())
+    if (auto problem = problemReading (file, *format, *reader); ! problem.empty())
         return { nullptr, problem };
 
     return { std::unique_ptr<InputFile> (new InputFile (std::move (reader))), {} };

@@ -94,6 +94,7 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
 {
     RenderOptions o;
     std::vector<std::string> positional;
+    const char* pictureOnly = nullptr;   // an option given that only the picture takes
 
     auto fail = [] (std::string message) { return ParseResult { std::nullopt, std::move (message) }; };
 
@@ -173,12 +174,14 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
             if (! scale || *scale < 0.75 || *scale > 2.0)
                 return fail ("--snapshot-scale takes a number from 0.75 to 2, not '" + value + "'");
             o.snapshotScale = (float) *scale;
+            pictureOnly = "--snapshot-scale";
         }
         else if (name == "theme")
         {
             if (value != "light" && value != "dark")
                 return fail ("--theme takes light or dark, not '" + value + "'");
             o.darkTheme = value == "dark";
+            pictureOnly = "--theme";
         }
         else if (name == "point")
         {
@@ -219,6 +222,9 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
 
     if (o.help || o.version)
         return { o, {} };
+
+    if (pictureOnly != nullptr && o.snapshotFile.empty())
+        return fail (std::string (pictureOnly) + " sets up the picture: give --snapshot FILE.png too");
 
     const size_t wanted = o.demo ? 1 : 2;
     if (positional.size() != wanted)
@@ -271,9 +277,9 @@ namespace
                 defaultText << info.words[info.defaultValue >= switchThreshold ? 1 : 0];
 
             help << line << (number ? formatRange (info.low, info.high) + " " : std::string())
-                 << "(" << noteFor (info) << "default " << defaultText.str()
-                 << (info.kind == ParameterInfo::Kind::onOff ? "; also true/false, 1/0" : "") << ")\n";
+                 << "(" << noteFor (info) << "default " << defaultText.str() << ")\n";
         }
+        help << "                          switches also take true/false and 1/0\n";
         return help.str();
     }
 }
@@ -304,11 +310,14 @@ Rendering:
   --state FILE            load a saved plug-in state before the options apply
   --save-state FILE       write the plug-in state after the options apply
   --block N               host block size (default 512)
-  --bits 16|24|32         output sample format (default 32, floating point;
-                          FLAC and AIFF take 16 or 24, and 24 for 32)
+  --bits 16|24|32         output sample size (default 32, which WAV writes
+                          as floating point; FLAC and AIFF hold at most 24
+                          bits, so 32 writes them in 24)
   --raw                   write exactly what a host receives (not shifted)
   --snapshot FILE.png     also write a picture of the editor as it looks at
-                          the end of the render: the spectra, curve and settings
+                          the end of the render: the settings, the curve and
+                          the analyser, which follows the render 60 times per
+                          second of audio and shows its last moments
   --snapshot-scale S      the picture's size, 0.75 to 2 (default 1: 960 x 600)
   --theme light|dark      the picture's theme (default: as a new instance opens)
   --demo                  render built-in demo material instead of INPUT

@@ -136,10 +136,45 @@ namespace
         std::vector<LatencyStretch> latencies;
     };
 
+    /** Lets the display analyser follow the render as the editor's timer
+        would, 60 times per second of audio (at the end of the host block in
+        which each sixtieth ends), and once more at the render's end, so that
+        the picture shows the spectra of the render's last moments. */
+    class AnalyserTicks
+    {
+    public:
+        explicit AnalyserTicks (VantrelProcessor& p) : processor (p) {}
+
+        void afterBlock (double seconds)
+        {
+            processed = seconds;
+            if (processed - shown >= tick)
+                refresh();
+        }
+
+        void atEnd()
+        {
+            if (processed > shown)
+                refresh();
+        }
+
+    private:
+        static constexpr double tick = 1.0 / 60.0;
+
+        void refresh()
+        {
+            processor.getAnalyser().refresh (processed - shown);
+            shown = processed;
+        }
+
+        VantrelProcessor& processor;
+        double processed = 0.0, shown = 0.0;
+    };
+
     /** Renders straight into the audio file, so that no more than a block
         of the audio is ever held, however long the input. */
     Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
-                           const AudioFormatChoice& choice, const std::function<void (double)>& afterBlock)
+                           const AudioFormatChoice& choice, AnalyserTicks* ticks)
     {
         Rendered rendered { Meter (input.getSampleRate(), input.getNumChannels()), {}, {} };
         juce::AudioBuffer<float> samples (input.getNumChannels(), options.blockSize);
@@ -157,13 +192,15 @@ namespace
             rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
             {
                 rendered.output.add (audio, n);
-                if (! choice.floatingPoint)
-                    rendered.clipping.count (audio, n);
+                rendered.clipping.count (audio, n);
                 for (int c = 0; c < audio.getNumChannels(); ++c)
                     for (int i = 0; i < n; ++i)
                         samples.setSample (c, i, (float) audio.getSample (c, i));
                 allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
-            }, progressBar ((double) input.getLength() / input.getSampleRate()), afterBlock);
+            }, progressBar ((double) input.getLength() / input.getSampleRate()),
+               ticks == nullptr ? std::function<void (double)>() : [ticks] (double seconds) { ticks->afterBlock (seconds); });
+            if (ticks != nullptr)
+                ticks->atEnd();
 
             writer->flush();
             if (const auto status = written->getStatus(); status.failed() || allWritten)
@@ -171,21 +208,6 @@ namespace
             return juce::Result::fail ("the audio could not all be written");
         });
         return rendered;
-    }
-
-    /** Lets the display analyser follow the render as the editor's timer
-        would, at 60 ticks per second of audio, so that it shows the spectra
-        of the render's end rather than of its first moments. */
-    std::function<void (double)> analyserTicks (VantrelProcessor& processor)
-    {
-        constexpr double tick = 1.0 / 60.0;
-        return [&processor, shown = 0.0] (double seconds) mutable
-        {
-            if (seconds - shown < tick)
-                return;
-            processor.getAnalyser().refresh (seconds - shown);
-            shown = seconds;
-        };
     }
 
     void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const RenderOptions& options)
@@ -222,14 +244,21 @@ namespace
         });
     }
 
-    /** Says how many samples were clipped, and by how much to lower the
-        output to keep them. */
+    /** Says how many samples passed full scale, what became of them, and by
+        how much to lower the output to keep them below it. */
     void warnOfClipping (const Clipping& clipping, const AudioFormatChoice& choice)
     {
-        if (clipping.samples > 0)
+        if (clipping.samples == 0)
+            return;
+        const double lowerBy = std::ceil (200.0 * std::log10 (clipping.peak)) / 10.0;
+        if (choice.floatingPoint)
+            std::fprintf (stderr, "vantrel-render: warning: %lld samples are above full scale; the 32-bit float file keeps them,"
+                                  " but a fixed-point copy of it would clip them; lower --output-db by %.1f dB to keep them below\n",
+                          clipping.samples, lowerBy);
+        else
             std::fprintf (stderr, "vantrel-render: warning: %lld samples were above full scale and are clipped in the %d-bit file;"
                                   " lower --output-db by %.1f dB to keep them\n",
-                          clipping.samples, choice.bits, std::ceil (200.0 * std::log10 (clipping.peak)) / 10.0);
+                          clipping.samples, choice.bits, lowerBy);
     }
 
     /** Every file the render will write, checked before any work: each can
@@ -238,6 +267,16 @@ namespace
     {
         OutputFile audio, state, snapshot;
     };
+
+    /** Creates and removes a file beside the target, as the write will: a
+        folder may allow it by its permissions and still refuse it (a
+        read-only or virtual file system). */
+    void checkCreatable (const OutputFile& file)
+    {
+        juce::TemporaryFile trial { juce::File (file.target.string()) };
+        if (! trial.getFile().create())
+            fail ("cannot write '" + file.given + "': cannot create a file there");
+    }
 
     Outputs checkOutputs (const RenderOptions& options)
     {
@@ -250,12 +289,16 @@ namespace
                 fail (problem);
             if (! options.demo && sameFile (file.target, options.input))
                 fail ("cannot write '" + path + "': it is the input; the " + what + " must go to another file");
+            checkCreatable (file);
         };
         check (options.output, outputs.audio, "output");
         if (! audioFormatFor (options.output, options.bits).format)
             fail ("cannot write '" + options.output + "': only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff)");
         check (options.saveStateFile, outputs.state, "saved state");
         check (options.snapshotFile, outputs.snapshot, "picture");
+        if (! options.snapshotFile.empty()
+            && ! juce::File::createFileWithoutCheckingPath (options.snapshotFile).hasFileExtension ("png"))
+            fail ("cannot write '" + options.snapshotFile + "': the picture is a PNG file, and its name must end in .png");
 
         const std::pair<const OutputFile*, const OutputFile*> pairs[] {
             { &outputs.state, &outputs.audio }, { &outputs.snapshot, &outputs.audio }, { &outputs.snapshot, &outputs.state } };
@@ -291,6 +334,17 @@ namespace
         std::vector<LatencyStretch> latencies;
     };
 
+    /** A level in its unit, or "silent" for digital silence, whose level
+        in decibels is only the meter's floor. */
+    std::string levelText (const Measurement& measured, double level, const char* unit)
+    {
+        if (measured.energy <= 0.0)
+            return "silent";
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.1f %s", level, unit);
+        return text;
+    }
+
     void printSummary (const Summary& summary, bool raw, const std::string& path)
     {
         std::printf ("wrote %s\n", path.c_str());
@@ -302,15 +356,18 @@ namespace
 
         const auto& in = summary.in;
         const auto& out = summary.out;
-        const double changeDb = in.energy > 0.0 && out.energy > 0.0 ? 10.0 * std::log10 (out.energy / in.energy) : 0.0;
         const bool anyLatency = std::any_of (summary.latencies.begin(), summary.latencies.end(), [] (const auto& s) { return s.samples > 0; });
         const char* compensation = ! anyLatency ? "" : raw ? " in the file" : summary.latencies.size() > 1 ? ", each stretch compensated" : ", compensated";
 
         std::printf ("  %.2f s, %.0f Hz, %d channel%s, latency %s%s\n", (double) summary.length / summary.sampleRate, summary.sampleRate,
                      summary.numChannels, summary.numChannels == 1 ? "" : "s", latencyText (summary.latencies, summary.sampleRate).c_str(),
                      compensation);
-        std::printf ("  loudness %.1f LUFS in, %.1f LUFS out (K-weighted, ungated)\n", in.loudnessLufs, out.loudnessLufs);
-        std::printf ("  peak %.1f dBFS in, %.1f dBFS out; energy %+.1f dB\n", in.peakDb, out.peakDb, changeDb);
+        std::printf ("  loudness %s in, %s out (K-weighted, ungated)\n", levelText (in, in.loudnessLufs, "LUFS").c_str(),
+                     levelText (out, out.loudnessLufs, "LUFS").c_str());
+        std::printf ("  peak %s in, %s out", levelText (in, in.peakDb, "dBFS").c_str(), levelText (out, out.peakDb, "dBFS").c_str());
+        if (in.energy > 0.0 && out.energy > 0.0)
+            std::printf ("; energy %+.1f dB", 10.0 * std::log10 (out.energy / in.energy));
+        std::printf ("\n");
         for (const auto& [measured, side] : { std::pair { &in, "input" }, std::pair { &out, "output" } })
             if (measured->nonFinite > 0)
                 std::printf ("  %lld samples of the %s were not numbers (NaN or infinite); the figures leave them out\n",
@@ -370,8 +427,9 @@ namespace
             writeState (outputs.state, processor);
 
         const auto format = audioFormatFor (options.output, options.bits);
+        AnalyserTicks ticks (processor);
         const auto rendered = renderToFile (outputs.audio, processor, source, options, format,
-                                            options.snapshotFile.empty() ? std::function<void (double)>() : analyserTicks (processor));
+                                            options.snapshotFile.empty() ? nullptr : &ticks);
         warnOfClipping (rendered.clipping, format);
         if (! options.snapshotFile.empty())
             writeSnapshot (outputs.snapshot, processor, options);

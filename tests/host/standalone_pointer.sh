@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The standalone app in a virtual display, driven through the window system
 # as a user would: a drag upward on the Amount ring and a double-click in the
-# empty plot, then a way out: the window's close button, Ctrl-C (SIGINT) or a
-# termination request (SIGTERM). Each must save the app's state, which must
-# hold the new Amount and one curve point: the events reached the view at its
-# real position and scale, and no way out loses the user's changes. Without a
-# display the app says so and exits 1.
+# empty plot, then a way out: the window's close button, Ctrl-C (SIGINT), a
+# termination request (SIGTERM), or a kill that gives it no chance to save,
+# two seconds after the edits. Each must leave the app's state saved, holding
+# the new Amount and one curve point: the events reached the view at its real
+# position and scale, and no way out loses the user's changes. Without a
+# display the app says so and exits 1; asked for help it answers and exits 0,
+# with or without a display.
 # Exit 77 (skipped) where no virtual display can be had.
 set -u
 app="$1"
@@ -13,10 +15,16 @@ app="$1"
 source "$(dirname "$0")/app_in_display.sh"
 require_tools xvfb-run xdotool python3
 
-no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" --help 2>&1); status=$?
+no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" 2>&1); status=$?
 if [ "$status" -ne 1 ] || ! printf "%s" "$no_display" | grep -q "no display found"; then
     echo "without a display: status $status, said: $no_display"; exit 1
 fi
+for display in "" ":0"; do
+    help=$(DISPLAY="$display" timeout 10 "$app" --help 2>&1); status=$?
+    if [ "$status" -ne 0 ] || ! printf "%s" "$help" | grep -q "usage: Vantrel"; then
+        echo "--help with DISPLAY='$display': status $status, said: $help"; exit 1
+    fi
+done
 
 # One session: start the app, drag, double-click, leave by the given way.
 session() {
@@ -43,13 +51,16 @@ session() {
             close-button) xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1 ;;  # at the title bar right end
             SIGINT) kill -INT "$pid" ;;
             SIGTERM) kill -TERM "$pid" ;;
+            killed) sleep 2; kill -KILL "$pid" ;;
         esac
         timeout 20 tail --pid="$pid" -f /dev/null || { echo "did not quit"; kill -KILL "$pid"; exit 1; }
-        wait "$pid" || { echo "quit with status $?"; exit 1; }
+        wait "$pid"; status=$?
+        [ "$way_out" = killed ] && [ "$status" -eq 137 ] && status=0
+        [ "$status" -eq 0 ] || { echo "quit with status $status"; exit 1; }
     ' _ "$app" "$1"
 }
 
-for way_out in close-button SIGINT SIGTERM; do
+for way_out in close-button SIGINT SIGTERM killed; do
     rm -f "$HOME/.config/Vantrel.settings"
     # A virtual display now and then fails to come up (75: no window yet,
     # nothing done); one more try then.
@@ -85,3 +96,19 @@ print(f"after {sys.argv[2]}: Amount {amount:.2f}, {len(points)} curve point(s) s
 sys.exit(0 if abs(amount - 80.0) < 1.0 and len(points) == 1 else 1)
 PY
 done
+
+# A settings file that cannot be read is kept aside, not written over, and
+# the app says so.
+settings="$HOME/.config/Vantrel.settings"
+printf 'not a settings file' > "$settings"
+said=$(xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    "$1" 2>&1 &
+    pid=$!
+    timeout 20 xdotool search --sync --name "^Vantrel$" >/dev/null
+    sleep 1; kill -INT "$pid"; wait "$pid"
+' _ "$app" 2>&1)
+aside="$settings.unreadable"
+if [ "$(cat "$aside" 2>/dev/null)" != "not a settings file" ] || ! printf "%s" "$said" | grep -q "could not be read"; then
+    echo "an unreadable settings file was not kept aside and reported; the app said: $said"; ls -la "$HOME/.config"; exit 1
+fi
+echo "an unreadable settings file was kept as $aside and reported"

@@ -282,6 +282,11 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { "--snapshot " + path ("pic.png") + " --snapshot-scale 3 " + in + " " + out, 2, "from 0.75 to 2" },
         { "--snapshot " + path ("pic.png") + " --snapshot-scale x " + in + " " + out, 2, "from 0.75 to 2" },
         { "--snapshot " + path ("pic.png") + " --theme grey " + in + " " + out, 2, "light or dark" },
+        { "--theme dark " + in + " " + out, 2, "--theme sets up the picture: give --snapshot FILE.png too" },
+        { "--snapshot-scale 2 " + in + " " + out, 2, "--snapshot-scale sets up the picture" },
+        { "--snapshot " + path ("victim.wav") + " " + in + " " + out, 1, "its name must end in .png" },
+        // A folder whose permissions allow writing that still refuses files.
+        { "--snapshot /proc/vantrel.png " + in + " " + out, 1, "cannot create a file there" },
     };
 
     for (const auto& row : rows)
@@ -449,6 +454,9 @@ TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
     loud.setSample (0, 200, std::numeric_limits<float>::infinity());
     writeWav ("loud.wav", loud, 48000);
     writeWav ("one.wav", sineFile (440, 48000, 1), 48000);
+    juce::AudioBuffer<float> silence (2, 4800);
+    silence.clear();
+    writeWav ("silence.wav", silence, 48000);
 
     struct Row { std::string arguments; std::vector<std::string> said; };
     const Row rows[] {
@@ -457,6 +465,9 @@ TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
             "2 samples of the input were not numbers", "inf" } },
         { "--automate 5,bypass,on " + path ("loud.wav") + " " + path ("out.wav"), { "after the input's end (0.20 s)" } },
         { path ("one.wav") + " " + path ("out.wav"), { "too short to measure" } },
+        { "--auto-gain off --output-db 6 " + path ("loud.wav") + " " + path ("out.wav"),
+          { "samples are above full scale; the 32-bit float file keeps them, but a fixed-point copy of it would clip them" } },
+        { path ("silence.wav") + " " + path ("out.wav"), { "loudness silent in, silent out", "peak silent in, silent out", "-200" } },
     };
     for (const auto& row : rows)
     {
@@ -464,8 +475,9 @@ TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
         EXPECT_EQ (result.exitCode, 0) << row.arguments << "\n" << result.output;
         for (size_t i = 0; i < row.said.size(); ++i)
         {
-            const bool expectAbsent = row.said[i] == "inf";
-            EXPECT_EQ (result.output.find (expectAbsent ? "inf dBFS" : row.said[i]) == std::string::npos, expectAbsent)
+            // "inf" and "-200" stand for figures that must not appear.
+            const bool expectAbsent = row.said[i] == "inf" || row.said[i] == "-200";
+            EXPECT_EQ (result.output.find (row.said[i] == "inf" ? "inf dBFS" : row.said[i]) == std::string::npos, expectAbsent)
                 << row.arguments << ": " << row.said[i] << "\n" << result.output;
         }
     }
@@ -487,6 +499,45 @@ TEST_F (RenderTest, TheOutputsNameChoosesItsFormat)
         EXPECT_EQ (reader->getFormatName(), row.format);
         EXPECT_EQ ((int) reader->bitsPerSample, row.bits) << row.name;
         EXPECT_EQ (reader->lengthInSamples, 4800) << row.name;
+    }
+}
+
+TEST_F (RenderTest, FilesMadeByOtherProgramsRenderAndCutShortOnesAreNamed)
+{
+    if (std::system ("command -v sox >/dev/null && command -v flac >/dev/null") != 0)
+        GTEST_SKIP() << "sox or flac is not installed";
+
+    auto run = [this] (const std::string& command)
+    {
+        const auto inFolder = "cd '" + folder.getFullPathName().toStdString() + "' && " + command + " 2>/dev/null";
+        ASSERT_EQ (std::system (inFolder.c_str()), 0) << command;
+    };
+    run ("sox -n -r 44100 -c 2 -b 24 tone.wav synth 3 sine 440 vol 0.5");
+    run ("sox tone.wav -b 16 sox16.wav && sox tone.wav -b 24 sox24.wav && sox tone.wav -e floating-point -b 32 soxfloat.wav");
+    run ("sox tone.wav -b 16 sox16.aiff && sox tone.wav -b 24 sox24.aiff");
+    run ("sox tone.wav -b 16 sox16.flac && sox tone.wav -b 24 sox24.flac");
+    run ("flac -s -o flac16.flac sox16.wav && flac -s -o flac24.flac sox24.wav");
+    ASSERT_EQ (render ("--bits 16 " + path ("tone.wav") + " " + path ("ours.flac")).exitCode, 0);
+
+    for (const char* name : { "sox16.wav", "sox24.wav", "soxfloat.wav", "sox16.aiff", "sox24.aiff", "sox16.flac", "sox24.flac",
+                              "flac16.flac", "flac24.flac", "ours.flac" })
+    {
+        const auto result = render (path (name) + " " + path ("out.wav"));
+        EXPECT_EQ (result.exitCode, 0) << name << "\n" << result.output;
+        EXPECT_NE (result.output.find ("3.00 s, 44100 Hz, 2 channels"), std::string::npos) << name << "\n" << result.output;
+    }
+
+    // Cut in the middle of the audio, the header still promising 3 s.
+    for (const char* name : { "sox24.wav", "sox24.aiff", "sox24.flac" })
+    {
+        const auto cut = std::string ("cut-") + name;
+        ASSERT_TRUE (folder.getChildFile (name).copyFileTo (folder.getChildFile (cut)));
+        std::filesystem::resize_file (path (cut.c_str()), (std::uintmax_t) folder.getChildFile (name).getSize() / 2);
+        const auto result = render (path (cut.c_str()) + " " + path ("cut-out.wav"));
+        EXPECT_EQ (result.exitCode, 1) << cut << "\n" << result.output;
+        EXPECT_NE (result.output.find ("the file is cut short (its header promises 3.00 s, it holds 1."), std::string::npos)
+            << cut << "\n" << result.output;
+        EXPECT_FALSE (folder.getChildFile ("cut-out.wav").exists()) << cut;
     }
 }
 
