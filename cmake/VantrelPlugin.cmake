@@ -35,7 +35,8 @@ set (VANTREL_PLUGIN_SOURCES
     ui/VantrelView.cpp
     ui/VantrelViewAccessibility.cpp
     ui/VantrelViewPainting.cpp
-    ui/VantrelViewPointer.cpp)
+    ui/VantrelViewPointer.cpp
+    ui/WindowHints.cpp)
 
 # The editor's fonts and marks, compiled in; the table keeps this order.
 juce_add_binary_data (VantrelAssets

@@ -414,6 +414,10 @@ void VantrelProcessor::process (juce::AudioBuffer<Sample>& buffer, bool bypassed
         for (int c = 0; c < numChannels; ++c)
             convert (work[c], buffer.getWritePointer (c, start), n);
     }
+
+    if (latencyReportedByAudioThread)
+        if (const int latency = currentLatency(); latency != getLatencySamples())
+            setLatencySamples (latency);
 }
 
 void VantrelProcessor::takeOverPendingCurve() noexcept
@@ -503,9 +507,17 @@ int VantrelProcessor::getLatencyMilliseconds() const noexcept
 // own, not the host's: every report, from the timer or from the host's
 // calls, is made under one lock, and the framework's latency (which the host
 // reads on its own threads) is written only when there is a change.
+//
+// An LV2 host reads the latency from an output port that the framework's
+// wrapper fills from the processor after every block, on the audio thread:
+// there it is set, after the block, and the timer leaves it alone. Nothing
+// is posted: the wrapper's listeners only raise flags. The framework locks
+// its listener list around each call; other threads hold that lock only to
+// call the same flag-raising listeners, or while an instance is made.
 void VantrelProcessor::timerCallback()
 {
-    reportLatency();
+    if (! latencyReportedByAudioThread)
+        reportLatency();
 }
 
 void VantrelProcessor::reportLatency()

@@ -102,6 +102,7 @@ private:
     int numChannels = 2;
     std::atomic<double> sampleRate { 48000.0 };   // the latency timer reads it
     juce::CriticalSection latencyLock;              // never taken on the audio thread
+    const bool latencyReportedByAudioThread = wrapperType == wrapperType_LV2;
 
     std::atomic<float>* amountValue = nullptr;
     std::atomic<float>* shapeValue = nullptr;

@@ -170,6 +170,11 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
     if (now == state)
         return;
 
+    // The window around the canvas is filled with the theme's ground too.
+    if (now.dark != state.dark)
+        if (auto* window = getParentComponent())
+            window->repaint();
+
     state = now;
     refreshCurve();
     syncAccessibility();

@@ -638,11 +638,11 @@ TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
     ASSERT_GT (longRun, 0);
     EXPECT_EQ (readWav ("out.wav").getNumSamples(), 180 * 48000);
 
-    // Held whole, three minutes of stereo took about 400 MB. (An address
-    // sanitiser's shadow memory and quarantine add their own, which stays
-    // flat too.)
+    // Held whole, three minutes of stereo took about 400 MB. (A sanitiser's
+    // shadow memory, quarantine and history add their own, which stays flat
+    // too.)
     constexpr long mostGrowthKilobytes = 8 * 1024;
-   #if ! defined (__SANITIZE_ADDRESS__)
+   #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
     constexpr long mostKilobytes = 100 * 1024;
     EXPECT_LT (longRun, mostKilobytes);
    #endif

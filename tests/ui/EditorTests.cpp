@@ -40,28 +40,54 @@ TEST (EditorWindow, OpensAtTheStoredScale)
     }
 }
 
-TEST (EditorWindow, ResizingScalesTheViewAndStoresTheClampedScale)
+TEST (EditorWindow, AnyWindowSizeShowsTheWholeCanvasAtTheLargestScaleThatFits)
 {
     VantrelProcessor p;
     VantrelEditor editor (p);
     auto& view = viewOf (editor);
 
-    struct Row { int width, height; float stored; };
-    for (const auto& row : { Row { 1200, 750, 1.25f }, Row { 600, 375, 0.75f }, Row { 2400, 1500, 2.0f }, Row { 1440, 900, 1.5f } })
+    // Sizes a host may force, of any shape; the canvas is centred in what is
+    // left. Below the smallest scale the canvas keeps it (and is cut off).
+    struct Row { int width, height; float scale; float x, y; };
+    const Row rows[] {
+        { 1200, 750, 1.25f, 0, 0 },      { 1440, 900, 1.5f, 0, 0 },        { 960, 600, 1.0f, 0, 0 },
+        { 1000, 1000, 1000.0f / 960.0f, 0, 188 }, { 1200, 600, 1.0f, 120, 0 }, { 1800, 1000, 1000.0f / 600.0f, 100, 0 },
+        { 2400, 1500, 2.0f, 240, 150 },  { 600, 375, 0.75f, 0, 0 },
+    };
+    for (const auto& row : rows)
     {
-        editor.setSize (row.width, row.height);   // as a host forcing a size would
-        EXPECT_EQ (p.editorScale.load(), row.stored) << row.width;
+        editor.setSize (row.width, row.height);
+        const auto& t = view.getTransform();
+        EXPECT_FLOAT_EQ (p.editorScale.load(), row.scale) << row.width << " x " << row.height;
         EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 0, 960, 600)) << row.width;
-        EXPECT_FLOAT_EQ (view.getTransform().mat00, (float) row.width / 960.0f) << row.width;
-        EXPECT_FLOAT_EQ (view.getTransform().mat11, (float) row.width / 960.0f) << row.width;
+        EXPECT_FLOAT_EQ (t.mat00, row.scale) << row.width << " x " << row.height;
+        EXPECT_FLOAT_EQ (t.mat11, row.scale) << row.width << " x " << row.height;
+        EXPECT_FLOAT_EQ (t.mat02, row.x) << row.width << " x " << row.height;
+        EXPECT_FLOAT_EQ (t.mat12, row.y) << row.width << " x " << row.height;
+        if (row.scale > 0.75f)
+        {
+            EXPECT_TRUE (editor.getLocalBounds().contains (view.getBoundsInParent())) << row.width << " x " << row.height;
+        }
     }
+
+    // A drag with the pointer (the grip, the window's border) keeps the
+    // ratio and the limits; a size a host sets, growing its own window
+    // around the editor, is taken as it is.
+    auto* constrainer = editor.getConstrainer();
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1.6);
+    juce::Rectangle<int> dragged (0, 0, 1300, 700), given = dragged;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    constrainer->checkBounds (dragged, { 0, 0, 960, 600 }, {}, false, false, true, true);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    constrainer->checkBounds (given, { 0, 0, 960, 600 }, {}, false, false, true, true);
+    EXPECT_NEAR ((double) dragged.getWidth() / dragged.getHeight(), 1.6, 0.01);
+    EXPECT_EQ (given, juce::Rectangle<int> (0, 0, 1300, 700));
 
     EXPECT_FALSE (editor.getWantsKeyboardFocus());
     EXPECT_FALSE (view.getWantsKeyboardFocus());
     EXPECT_FALSE (editor.getMouseClickGrabsKeyboardFocus());
     EXPECT_FALSE (view.getMouseClickGrabsKeyboardFocus());
     EXPECT_TRUE (editor.isResizable());
-    EXPECT_DOUBLE_EQ (editor.getConstrainer()->getFixedAspectRatio(), 1.6);
 }
 
 TEST (EditorWindow, ASavedScaleReopensTheWindowAtThatSize)
