@@ -20,9 +20,9 @@ export TSAN_OPTIONS="halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$VANTREL_ROOT/tests/sanitizers/lsan.supp"
 
 # jalv is not instrumented, so it cannot load an instrumented bundle (nor
-# show its editor). The
-# standalone app's leaks at exit come from system libraries it loads and
-# unloads (sound and display back ends), which the report cannot name, so
-# it runs with address checks but without the leak check.
+# show its editor). The standalone app's leaks at exit come from system
+# libraries it loads and unloads (sound and display back ends), which the
+# report cannot name, so it runs with address checks but without the leak
+# check.
 ctest --test-dir "$build" --parallel "$(nproc)" --output-on-failure -E 'Lv2.RunsInJalv|Lv2.EditorFitsAnyHostWindow|Standalone'
 ASAN_OPTIONS="detect_leaks=0" ctest --test-dir "$build" --output-on-failure -R 'Standalone'
