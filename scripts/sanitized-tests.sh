@@ -24,5 +24,5 @@ export LSAN_OPTIONS="suppressions=$VANTREL_ROOT/tests/sanitizers/lsan.supp"
 # libraries it loads and unloads (sound and display back ends), which the
 # report cannot name, so it runs with address checks but without the leak
 # check.
-ctest --test-dir "$build" --parallel "$(nproc)" --output-on-failure -E 'Lv2.RunsInJalv|Lv2.EditorFitsAnyHostWindow|Standalone'
+ctest --test-dir "$build" --parallel "$(nproc)" --output-on-failure -E 'Lv2.RunsInJalv|Lv2.EditorFitsAnyHostWindow|Lv2.GenericControlsShowTheValues|Standalone'
 ASAN_OPTIONS="detect_leaks=0" ctest --test-dir "$build" --output-on-failure -R 'Standalone'

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# jalv.gtk3's generic controls (its own sliders, not the plug-in's window)
+# show the LV2's defaults on a fresh instance, and the values of a state it
+# restores: the values reach a host that reads what the plug-in reports.
+# The state is written by the renderer and handed to jalv as a saved state
+# folder. The sliders are read off a screenshot: each one's filled share.
+# Exit 77 (skipped) where JACK, jalv.gtk3 or a virtual display cannot run.
+set -u
+bundle_dir="$1"
+uri="$2"
+render="$3"
+
+source "$(dirname "$0")/app_in_display.sh"
+require_tools jackd jack_wait jalv.gtk3 xvfb-run xdotool import convert python3
+
+work="$HOME"
+server="vantrel-generic-$$"
+export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null; rm -rf "$HOME"' EXIT
+timeout 10 jack_wait -w >/dev/null 2>&1 || { echo "skipped: the JACK server could not start here"; exit 77; }
+
+"$render" --demo --amount 72 --mix 55 --quality live --auto-gain off --save-state "$work/state.bin" "$work/demo.wav" >/dev/null \
+    || { echo "the renderer could not write a state"; exit 1; }
+python3 "$(dirname "$0")/lv2_state_folder.py" "$work/state.bin" "$uri" "$work/saved" || exit 1
+
+# Slider shares in the order jalv lists them: Auto gain, Bypass, Character,
+# Delta, Mix, Output (-24 to 36 dB), Quality, Restore, Shape, Amount.
+defaults="1 0 0 0 1 0.4 1 0 0.5 0.3"
+restored="0 0 0 0 0.55 0.4 0 0 0.5 0.72"
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    bundle_dir="$1"; uri="$2"; work="$3"; check="$4"; defaults="$5"; restored="$6"
+    status=0
+    for run in defaults restored; do
+        load=(); [ "$run" = restored ] && load=(-l "$work/saved")
+        LV2_PATH="$bundle_dir" jalv.gtk3 -g "${load[@]}" --jack-name "vantrel-$run" "$uri" >"$work/jalv.log" 2>&1 &
+        pid=$!
+        wid=$(timeout 20 xdotool search --sync --name "^Vantrel" | head -n 1)
+        [ -n "$wid" ] || { echo "skipped: jalv.gtk3 showed no window"; cat "$work/jalv.log"; kill "$pid"; exit 77; }
+        sleep 2
+        import -window "$wid" "$work/$run.png"
+        kill "$pid"; wait "$pid" 2>/dev/null
+        expected=defaults; [ "$run" = restored ] && expected=restored
+        python3 "$check" "$work/$run.png" "$run" ${!expected} || status=1
+    done
+    exit $status
+' _ "$bundle_dir" "$uri" "$work" "$(dirname "$0")/slider_shares.py" "$defaults" "$restored"
