@@ -29,9 +29,8 @@ xvfb-run -a -s "-screen 0 2000x1200x24" bash -c '
     wid=$(timeout 20 xdotool search --sync --name "^Vantrel" | head -n 1)
     [ -n "$wid" ] || { echo "skipped: jalv.gtk3 showed no window"; cat "$work/jalv.log"; kill "$pid"; exit 77; }
     status=0
-    # (Shrinking the first window of jalv below the size it opened at, before any
-    # other resize, still leaves the bottom 25 pixels cut off: not checked.)
-    for size in 1000x1000 1200x600 1800x1000 960x600; do
+    sleep 1   # the editor settles in its window, as before any user can act
+    for size in 960x600 1000x1000 1200x600 1800x1000 960x600; do
         xdotool windowsize "$wid" "${size%x*}" "${size#*x}"
         sleep 1.5
         import -window "$wid" "$work/shot.png"
