@@ -116,6 +116,14 @@ private:
     [[nodiscard]] const juce::Path& curvePath() const;
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
 
+    /** The state line's text (empty when none shows) and where it shows. */
+    [[nodiscard]] juce::String stateLine() const;
+    [[nodiscard]] juce::Rectangle<float> stateLineArea (const juce::String& line) const;
+
+    /** Where point `index`'s readout shows: above the point, or below it
+        where above would leave the plot or cover the state line. */
+    [[nodiscard]] juce::Rectangle<float> readoutArea (int index) const;
+
     [[nodiscard]] State readState() const;
 
     // Edits, as a host must see them: values in change gestures.

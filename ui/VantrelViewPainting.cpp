@@ -475,24 +475,37 @@ void VantrelView::paintScaleLabels (juce::Graphics& g) const
     label (L::plot.getBottom() - 5.0f, "0%");
 }
 
+// A note answers what the user just did, for a moment: it shows over the
+// lasting states.
+juce::String VantrelView::stateLine() const
+{
+    if (note.isNotEmpty())
+        return note;
+    if (state.bypass)
+        return "Bypassed";
+    if (state.delta)
+        return "Delta: you hear only what's removed";
+    if (state.quality == 0)
+        return "Live: the applied curve is smoothed";
+    return {};
+}
+
+juce::Rectangle<float> VantrelView::stateLineArea (const juce::String& line) const
+{
+    return { L::plot.getX() + 8.0f, L::plot.getY() + 8.0f, characters (line) * theme->valueAdvance + 14.0f, readoutHeight };
+}
+
 void VantrelView::paintStateLine (juce::Graphics& g) const
 {
-    juce::String line;
-    if (state.bypass)
-        line = "Bypassed";
-    else if (state.delta)
-        line = "Delta: you hear only what's removed";
-    else if (note.isNotEmpty())
-        line = note;
-    else if (state.quality == 0)
-        line = "Live: the applied curve is smoothed";
-    else
+    const auto line = stateLine();
+    if (line.isEmpty())
         return;
 
     const auto& p = *palette;
+    const auto area = stateLineArea (line);
     g.setColour (p.ground.withAlpha ((juce::uint8) 230));
-    g.fillRect (L::plot.getX() + 8.0f, L::plot.getY() + 8.0f, characters (line) * theme->valueAdvance + 14.0f, readoutHeight);
-    text (g, theme->fonts.value, L::plot.getX() + 15.0f, L::plot.getY() + 21.5f, line, p.text, Align::left);
+    g.fillRect (area);
+    text (g, theme->fonts.value, area.getX() + 7.0f, area.getY() + 13.5f, line, p.text, Align::left);
 }
 
 void VantrelView::paintPoints (juce::Graphics& g) const
@@ -557,17 +570,29 @@ void VantrelView::paintReadout (juce::Graphics& g) const
         if (! (selected == k || hover == Target { Control::point, k } || pressed == Target { Control::point, k }))
             continue;
 
-        const auto at = L::pointPosition (curve.points[(size_t) k]);
-        const auto s = pointText (k);
-        const float w = characters (s) * theme->valueAdvance + 12.0f + 2.0f;
-        const float x = std::max (L::plot.getX() + 6.0f, std::min (at.x - w / 2.0f, L::plot.getRight() - 6.0f - w));
-        const float y = at.y < L::plot.getY() + 46.0f ? at.y + 22.0f : at.y - 39.0f;
-
+        const auto area = readoutArea (k);
         g.setColour (palette->readout);
-        g.fillRect (x, y, w, readoutHeight);
-        text (g, theme->fonts.value, x + 7.0f, y + 13.5f, s, palette->onReadout, Align::left);
+        g.fillRect (area);
+        text (g, theme->fonts.value, area.getX() + 7.0f, area.getY() + 13.5f, pointText (k), palette->onReadout, Align::left);
         return;
     }
+}
+
+juce::Rectangle<float> VantrelView::readoutArea (int index) const
+{
+    const auto at = L::pointPosition (curve.points[(size_t) index]);
+    const float w = characters (pointText (index)) * theme->valueAdvance + 12.0f + 2.0f;
+    const float x = std::max (L::plot.getX() + 6.0f, std::min (at.x - w / 2.0f, L::plot.getRight() - 6.0f - w));
+    const juce::Rectangle<float> above { x, at.y - 39.0f, w, readoutHeight };
+
+    const auto line = stateLine();
+    const auto lineArea = line.isNotEmpty() ? stateLineArea (line) : juce::Rectangle<float>();
+    if (at.y >= L::plot.getY() + 46.0f && ! above.intersects (lineArea))
+        return above;
+
+    // Below the point, and below the state line where the two would meet.
+    const auto below = above.withY (at.y + 22.0f);
+    return below.intersects (lineArea) ? below.withY (lineArea.getBottom() + 4.0f) : below;
 }
 
 std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
@@ -595,8 +620,10 @@ std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
             if (tip.index >= 0 && tip.index < curve.count)
             {
                 const auto at = L::pointPosition (curve.points[(size_t) tip.index]);
-                // Near the top the readout sits below the point: reach over it.
-                return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, at.y < L::plot.getY() + 46.0f ? 53.0f : 24.0f };
+                // Where the readout sits below the point, reach over it.
+                const auto readout = readoutArea (tip.index);
+                const float bottom = readout.getY() > at.y ? readout.getBottom() : at.y + 12.0f;
+                return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, bottom - (at.y - 12.0f) };
             }
             return std::nullopt;
         case Control::display: case Control::none: break;

@@ -205,6 +205,47 @@ TEST (ViewModel, TheLiveDisplayCurveIsComputedOnSwitchingToLiveOnly)
     EXPECT_EQ (probe.state().latencyMs, 0);
 }
 
+TEST (ViewModel, APointsReadoutNeverCoversTheStateLineAndANoteShowsOverEveryState)
+{
+    VantrelProcessor p;
+    VantrelView view (p);
+    VantrelViewProbe probe { view };
+
+    // Each lasting state line, and points across the plot's top corner,
+    // where a readout above the point would reach the line.
+    struct State { const char* id; float value; const char* line; };
+    const State states[] { { vantrel::ids::delta, 1.0f, "Delta: you hear only what's removed" },
+                           { vantrel::ids::bypass, 1.0f, "Bypassed" },
+                           { vantrel::ids::quality, 0.0f, "Live: the applied curve is smoothed" } };
+    for (const auto& row : states)
+    {
+        VantrelProcessor fresh;
+        setParameter (fresh, row.id, row.value);
+        VantrelView v (fresh);
+        VantrelViewProbe pr { v };
+        pr.refreshAfterEdit();
+        ASSERT_EQ (pr.stateLine(), row.line);
+
+        for (const double freq : { 20.0, 46.0, 120.0, 400.0, 2000.0 })
+            for (const double amount : { 1.3, 1.5, 1.72, 1.9, 2.0 })
+            {
+                vantrel::Curve curve;
+                curve.count = 1;
+                curve.points[0] = { freq, amount, 1.0 };
+                fresh.setCurve (curve);
+                pr.refreshAfterEdit();
+                pr.selected() = 0;
+                EXPECT_FALSE (pr.readoutArea (0).intersects (pr.stateLineArea()))
+                    << row.line << ": a point at " << freq << " Hz, " << amount * 100 << " %";
+            }
+
+        // The note answers the seventh point, whatever the lasting state.
+        pr.note() = "Six points is the most";
+        EXPECT_EQ (pr.stateLine(), "Six points is the most") << row.line;
+    }
+    EXPECT_TRUE (probe.stateLine().isEmpty()) << "HQ, nothing on: no state line";
+}
+
 TEST (ViewModel, TheNoteClearsAtItsDeadline)
 {
     VantrelProcessor p;

@@ -26,6 +26,9 @@ struct VantrelViewProbe
     auto& displayCurve() { return view.displayCurve; }
     const vantrel::Curve& curve() { return view.curve; }
     const vantrel::ui::Theme* theme() { return &view.theme.get(); }
+    juce::String stateLine() { return view.stateLine(); }
+    juce::Rectangle<float> stateLineArea() { return view.stateLineArea (view.stateLine()); }
+    juce::Rectangle<float> readoutArea (int index) { return view.readoutArea (index); }
 };
 
 namespace vantrel::test
