@@ -17,4 +17,11 @@ if [ "$status" -ne 0 ] || [ -n "$problems" ]; then
     printf '%s\n' "$problems"
     exit 1
 fi
+# Hosts show what the description says of its author: nothing made up.
+if command -v lv2info >/dev/null; then
+    uri=$(sed -n 's/^<\(.*\)>$/\1/p' "$bundle/manifest.ttl" | head -n 1)
+    if LV2_PATH="$(dirname "$bundle")" lv2info "$uri" | grep -q "Author Email: file:"; then
+        echo "lv2info shows the bundle's own file as the author's address"; exit 1
+    fi
+fi
 echo "lv2_validate accepts every file of $bundle"

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -343,6 +344,9 @@ TEST_F (RenderTest, DemoHelpAndVersion)
                                 "--save-state", "--block", "--bits", "--raw", "--demo", "--snapshot", "example",
                                 "20 to 20000 Hz", "replace the curve of a loaded --state" })
         EXPECT_NE (help.output.find (option), std::string::npos) << option;
+    std::istringstream lines (help.output);
+    for (std::string line; std::getline (lines, line);)
+        EXPECT_LE (line.size(), 80u) << "fits a terminal: " << line;
     EXPECT_EQ (render ("-h").output, help.output);
 
     EXPECT_EQ (render ("--version").output, "vantrel-render " JucePlugin_VersionString "\n");
