@@ -25,7 +25,8 @@ std::string checkWritable (const std::string& path, OutputFile& file);
 bool sameFile (const std::filesystem::path& a, const std::filesystem::path& b);
 
 /** While one lives, Ctrl-C or a termination request removes the file at
-    this path before the renderer ends, so no partial file is left. */
+    this path before the renderer ends, so no partial file is left. Several
+    may live at once, on several threads: each of their files is removed. */
 class RemovedOnInterrupt
 {
 public:
@@ -33,6 +34,9 @@ public:
     ~RemovedOnInterrupt();
     RemovedOnInterrupt (const RemovedOnInterrupt&) = delete;
     RemovedOnInterrupt& operator= (const RemovedOnInterrupt&) = delete;
+
+private:
+    int slot = -1;
 };
 
 } // namespace vantrel::render

@@ -116,6 +116,9 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
         if (arg == "--version") { o.version = true; continue; }
         if (arg == "--demo") { o.demo = true; continue; }
         if (arg == "--raw") { o.raw = true; continue; }
+        if (arg == "--overwrite") { o.overwrite = true; continue; }
+        if (arg == "--progress") { o.plainProgress = true; continue; }
+        if (arg == "--quiet") { o.quiet = true; continue; }
 
         // "--amount=50" as well as "--amount 50".
         std::string value;
@@ -183,6 +186,31 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
             o.darkTheme = value == "dark";
             pictureOnly = "--theme";
         }
+        else if (name == "out-dir")
+        {
+            o.outDir = value;
+        }
+        else if (name == "format")
+        {
+            if (value != "wav" && value != "flac" && value != "aiff")
+                return fail ("--format takes wav, flac or aiff, not '" + value + "'");
+            o.format = value;
+        }
+        else if (name == "jobs")
+        {
+            constexpr int mostJobs = 256;
+            const auto jobs = integerIn (value, 1, mostJobs);
+            if (! jobs)
+                return fail ("--jobs takes a whole number from 1 to 256, not '" + value + "'");
+            o.jobs = *jobs;
+        }
+        else if (name == "report")
+        {
+            const auto extension = juce::File::createFileWithoutCheckingPath (value).getFileExtension().toLowerCase();
+            if (extension != ".csv" && extension != ".json")
+                return fail ("--report writes a .csv or a .json file, not '" + value + "'");
+            o.reportFile = value;
+        }
         else if (name == "point")
         {
             const auto parts = splitCommas (value);
@@ -225,6 +253,21 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
 
     if (pictureOnly != nullptr && o.snapshotFile.empty())
         return fail (std::string (pictureOnly) + " sets up the picture: give --snapshot FILE.png too");
+
+    if (o.isBatch())
+    {
+        if (o.demo || ! o.snapshotFile.empty() || ! o.saveStateFile.empty())
+            return fail ("--demo, --snapshot and --save-state make one render: give INPUT OUTPUT, not --out-dir");
+        if (positional.empty())
+            return fail ("usage: vantrel-render [options] INPUT... --out-dir DIR (see --help)");
+        o.inputs = positional;
+        return { o, {} };
+    }
+    for (const auto* batchOnly : { o.format.empty() ? nullptr : "--format", o.jobs == 0 ? nullptr : "--jobs",
+                                   o.overwrite ? "--overwrite" : nullptr, o.plainProgress ? "--progress" : nullptr,
+                                   o.reportFile.empty() ? nullptr : "--report" })
+        if (batchOnly != nullptr)
+            return fail (std::string (batchOnly) + " applies to renders into a folder: give --out-dir DIR");
 
     const size_t wanted = o.demo ? 1 : 2;
     if (positional.size() != wanted)
@@ -289,12 +332,14 @@ std::string usage()
     return R"(vantrel-render: runs the Vantrel plug-in over an audio file.
 
 usage: vantrel-render [options] INPUT OUTPUT
+       vantrel-render [options] INPUT... --out-dir DIR
        vantrel-render --demo [options] OUTPUT
 
 INPUT is a WAV, AIFF or FLAC file, mono or stereo, at any rate. OUTPUT is a
 WAV, FLAC or AIFF file, as its name ends (.wav, .flac, .aiff), at the input's
 rate and channel count. The output is latency compensated and as long as the
-input, unless --raw is given.
+input, unless --raw is given. A named OUTPUT that exists is replaced, as
+other audio tools do; in a folder (--out-dir) only with --overwrite.
 
 Parameters:
 )" + parameterHelp() + R"(  --point FREQ,AMOUNT,WIDTH     a curve point: 20 to 20000 Hz, amount 0 to 2,
@@ -321,6 +366,15 @@ Rendering:
   --snapshot-scale S      the picture's size, 0.75 to 2 (default 1: 960 x 600)
   --theme light|dark      the picture's theme (default: as a new instance opens)
   --demo                  render built-in demo material instead of INPUT
+
+Several files:
+  --out-dir DIR           render every INPUT into DIR under its own name
+  --format wav|flac|aiff  the outputs' format (default: each input's own)
+  --jobs N                files rendered at once (default: one per core)
+  --overwrite             replace outputs in DIR that exist already
+  --report FILE           write a row per file to FILE.csv or FILE.json
+  --progress              progress as plain lines even when not on a terminal
+  --quiet                 print only errors
   --help, -h; --version, -V
   --                      ends the options: what follows are file names
 

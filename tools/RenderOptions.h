@@ -38,6 +38,18 @@ struct RenderOptions
     std::vector<ParameterValue> parameters;   // in the order given
     std::vector<CurvePoint> points;
     std::vector<Automation> automation;
+
+    // Several files: each input into `outDir` under its own name.
+    std::vector<std::string> inputs;
+    std::string outDir;
+    std::string format;                       // wav, flac or aiff; empty: each input's own
+    int jobs = 0;                             // files rendered at once; 0: one per core
+    bool overwrite = false;                   // replace outputs in `outDir` that exist
+    bool plainProgress = false;               // progress as plain lines, even when not on a terminal
+    std::string reportFile;                   // a report of every file, .csv or .json
+    bool quiet = false;                       // errors only
+
+    [[nodiscard]] bool isBatch() const noexcept { return ! outDir.empty(); }
 };
 
 /** The options, or the one-line error that explains why they are wrong. */

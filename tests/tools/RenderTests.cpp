@@ -43,9 +43,12 @@ namespace
 
         std::string path (const char* name) const { return folder.getChildFile (name).getFullPathName().toStdString(); }
 
-        Result render (const std::string& arguments) const
+        Result render (const std::string& arguments) const { return run (std::string (VANTREL_RENDER) + " " + arguments); }
+
+        /** A shell command, its output and errors together. */
+        static Result run (const std::string& shellCommand)
         {
-            const auto command = std::string (VANTREL_RENDER) + " " + arguments + " 2>&1";
+            const auto command = shellCommand + " 2>&1";
             Result result { -1, {} };
             if (FILE* pipe = popen (command.c_str(), "r"))
             {
@@ -67,6 +70,25 @@ namespace
                 wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
             ASSERT_NE (writer, nullptr);
             writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+
+        /** 16-bit stereo noise at 48 kHz, written a second at a time, so
+            the test itself stays small however long the file. */
+        void writeNoise (const char* name, int seconds) const
+        {
+            constexpr int rate = 48000;
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (folder.getChildFile (name).createOutputStream().release(), rate, 2, 16, {}, 0));
+            juce::AudioBuffer<float> second (2, rate);
+            juce::Random random (seed());
+            for (int s = 0; s < seconds; ++s)
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < rate; ++i)
+                        second.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+                writer->writeFromAudioSampleBuffer (second, 0, rate);
+            }
         }
 
         juce::AudioBuffer<float> readWav (const char* name, int* bits = nullptr) const
@@ -616,23 +638,6 @@ namespace
 
 TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
 {
-    // Written a second at a time, so the test itself stays small too.
-    auto writeNoise = [this] (const char* name, int seconds)
-    {
-        constexpr int rate = 48000;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (folder.getChildFile (name).createOutputStream().release(), rate, 2, 16, {}, 0));
-        juce::AudioBuffer<float> second (2, rate);
-        juce::Random random (seed());
-        for (int s = 0; s < seconds; ++s)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < rate; ++i)
-                    second.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-            writer->writeFromAudioSampleBuffer (second, 0, rate);
-        }
-    };
     writeNoise ("short.wav", 10);
     writeNoise ("long.wav", 180);
 
@@ -748,4 +753,136 @@ TEST_F (RenderTest, EveryRateGivesSoundAudioAndFigures)
             }
             EXPECT_GT (energy, 0.01 * input.getRMSLevel (0, 0, length) * input.getRMSLevel (0, 0, length) * length) << where;
         }
+}
+
+//==============================================================================
+TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures)
+{
+    folder.getChildFile ("out").createDirectory();
+    writeWav ("one.wav", noiseFile (2, 30000), 48000);
+    writeWav ("two.wav", sineFile (220, 44100, 20000), 44100, 16);
+    writeWav ("three.wav", noiseFile (1, 9000), 96000, 24);
+    folder.getChildFile ("broken.wav").replaceWithText ("not audio");
+    const std::string settings = "--amount 70 --shape 30 --restore 40 ";
+
+    const auto batch = render (settings + "--jobs 2 --report " + path ("report.csv") + " " + path ("one.wav") + " "
+                               + path ("broken.wav") + " " + path ("two.wav") + " " + path ("three.wav") + " --out-dir " + path ("out"));
+    EXPECT_EQ (batch.exitCode, 1) << batch.output;
+    EXPECT_NE (batch.output.find ("1 of 4 files failed:"), std::string::npos) << batch.output;
+    EXPECT_NE (batch.output.find ("broken.wav: cannot read '" + path ("broken.wav") + "': not a WAV, AIFF or FLAC file"), std::string::npos)
+        << batch.output;
+
+    const auto rows = juce::StringArray::fromLines (folder.getChildFile ("report.csv").loadFileAsString().trim());
+    ASSERT_EQ (rows.size(), 5) << "a header and a row per file";
+    EXPECT_EQ (rows[0], "input,output,status,duration_s,rate_hz,channels,loudness_in_lufs,loudness_out_lufs,peak_in_dbfs,peak_out_dbfs,latency,warnings");
+
+    for (const char* name : { "one.wav", "two.wav", "three.wav" })
+    {
+        const auto single = render (settings + path (name) + " " + path ((std::string ("single-") + name).c_str()));
+        ASSERT_EQ (single.exitCode, 0) << single.output;
+        EXPECT_TRUE (folder.getChildFile (juce::String ("out/") + name).hasIdenticalContentTo (folder.getChildFile (juce::String ("single-") + name)))
+            << name << ": the batch's output equals the single render's, to the bit";
+
+        // The report's row says what the single render's summary says.
+        juce::String row;
+        for (const auto& line : rows)
+            if (line.startsWith (juce::String (path (name)) + ","))
+                row = line;
+        juce::StringArray fields;
+        fields.addTokens (row, ",", "\"");
+        ASSERT_EQ (fields.size(), 12) << row;
+        EXPECT_EQ (fields[2], "ok");
+        const auto summary = juce::String (single.output);
+        EXPECT_TRUE (summary.contains (juce::String (fields[3].getDoubleValue(), 2) + " s, " + fields[4] + " Hz, " + fields[5] + " channel")) << row << "\n" << single.output;
+        EXPECT_TRUE (summary.contains ("loudness " + fields[6] + " LUFS in, " + fields[7] + " LUFS out")) << row << "\n" << single.output;
+        EXPECT_TRUE (summary.contains ("peak " + fields[8] + " dBFS in, " + fields[9] + " dBFS out")) << row << "\n" << single.output;
+        EXPECT_TRUE (summary.contains ("latency " + fields[10])) << row << "\n" << single.output;
+    }
+
+    // Nothing is replaced without --overwrite; two inputs for one name are
+    // refused before anything starts.
+    EXPECT_NE (render (path ("one.wav") + " --out-dir " + path ("out")).output.find ("exists already; give --overwrite"), std::string::npos);
+    EXPECT_EQ (render ("--overwrite " + path ("one.wav") + " --out-dir " + path ("out")).exitCode, 0);
+    folder.getChildFile ("elsewhere").createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("one.wav").copyFileTo (folder.getChildFile ("elsewhere/one.wav")));
+    const auto nowhere = render (path ("one.wav") + " --out-dir " + path ("no/such/folder"));
+    EXPECT_EQ (nowhere.exitCode, 1);
+    EXPECT_NE (nowhere.output.find ("no such folder, and none can be made there"), std::string::npos) << nowhere.output;
+    const auto twice = render (path ("one.wav") + " " + path ("elsewhere/one.wav") + " --out-dir " + path ("clash"));
+    EXPECT_EQ (twice.exitCode, 1);
+    EXPECT_NE (twice.output.find ("would both be written to"), std::string::npos) << twice.output;
+    EXPECT_EQ (folder.getChildFile ("clash").getNumberOfChildFiles (juce::File::findFiles), 0) << "a new folder, and nothing started";
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*_temp*").size(), 0) << "no temporary files left";
+}
+
+TEST_F (RenderTest, ABatchShowsProgressOnATerminalOnly)
+{
+    folder.getChildFile ("out").createDirectory();
+    writeNoise ("a.wav", 20);
+    writeNoise ("b.wav", 20);
+    const std::string batch = std::string (VANTREL_RENDER) + " --quality live --jobs 1 " + path ("a.wav") + " " + path ("b.wav")
+                            + " --out-dir " + path ("out") + " --overwrite";
+
+    // Under a pseudo-terminal: one line redrawn in place.
+    const auto onTerminal = run ("script -q -c '" + batch + "' /dev/null");
+    EXPECT_NE (onTerminal.output.find ("\r"), std::string::npos) << onTerminal.output;
+    EXPECT_NE (onTerminal.output.find ("[1/2 files]"), std::string::npos) << onTerminal.output;
+    EXPECT_NE (onTerminal.output.find ("%, "), std::string::npos) << onTerminal.output;
+    EXPECT_NE (onTerminal.output.find (" left"), std::string::npos) << onTerminal.output;
+
+    // To a file: nothing redrawn; plain lines only when asked for.
+    for (const bool plain : { false, true })
+    {
+        const auto log = path ("stderr.txt");
+        ASSERT_EQ (std::system ((batch + (plain ? " --progress" : "") + " >/dev/null 2>" + log).c_str()), 0);
+        const auto text = folder.getChildFile ("stderr.txt").loadFileAsString();
+        EXPECT_FALSE (text.containsChar ('\r')) << text;
+        EXPECT_EQ (text.contains ("[2/2 files] 100%"), plain) << text;
+    }
+}
+
+TEST_F (RenderTest, AnInterruptedBatchKeepsWhatItFinishedAndNothingElse)
+{
+    folder.getChildFile ("out").createDirectory();
+    writeNoise ("first.wav", 2);
+    writeNoise ("second.wav", 120);
+    writeNoise ("third.wav", 120);
+
+    const pid_t child = startRenderer ({ "--jobs", "1", path ("first.wav"), path ("second.wav"), path ("third.wav"), "--out-dir", path ("out") });
+    ASSERT_NE (child, 0);
+    auto temporaries = [this] { return folder.findChildFiles (juce::File::findFiles, true, "*_temp*"); };
+    for (int tries = 0; tries < 2000 && (temporaries().isEmpty() || temporaries()[0].getSize() < 1000000); ++tries)
+        usleep (5000);
+    ASSERT_FALSE (temporaries().isEmpty()) << "the second file is being written";
+    kill (child, SIGINT);
+
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGINT) << status;
+    EXPECT_TRUE (temporaries().isEmpty());
+    EXPECT_EQ (readWav ("out/first.wav").getNumSamples(), 2 * 48000) << "the finished output stays";
+    EXPECT_FALSE (folder.getChildFile ("out/second.wav").exists());
+    EXPECT_FALSE (folder.getChildFile ("out/third.wav").exists());
+}
+
+TEST_F (RenderTest, TwoJobsOverTenLongFilesKeepMemorySmall)
+{
+    folder.getChildFile ("out").createDirectory();
+    writeNoise ("long.wav", 180);
+    std::vector<std::string> arguments { "--quality", "live", "--bits", "16", "--jobs", "2" };
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto name = "long-" + std::to_string (i) + ".wav";
+        ASSERT_TRUE (folder.getChildFile ("long.wav").createSymbolicLink (folder.getChildFile (name), true));
+        arguments.push_back (path (name.c_str()));
+    }
+    arguments.insert (arguments.end(), { "--out-dir", path ("out") });
+
+    const long peak = peakKilobytes (arguments);
+    ASSERT_GT (peak, 0);
+   #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+    EXPECT_LT (peak, 150L * 1024) << "kilobytes";
+    std::printf ("peak resident size with two jobs over ten files: %ld kB\n", peak);
+   #endif
+    EXPECT_EQ (folder.getChildFile ("out").getNumberOfChildFiles (juce::File::findFiles), 10);
 }

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "OutputFiles.h"
+#include "RenderOptions.h"
+#include "Renderer.h"
+#include "plugin/VantrelProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrel::render
+{
+
+/** Why a render cannot go on, as a user would want to read it; thrown and
+    reported once, with the file it concerns. */
+struct Failure
+{
+    std::string message;
+};
+
+[[noreturn]] inline void fail (const std::string& message) { throw Failure { message }; }
+
+/** printf into a string (at most 511 characters). */
+std::string formatted (const char* format, ...) __attribute__ ((format (printf, 1, 2)));
+
+/** A saved plug-in state read from a file, refused unless it is one. */
+juce::MemoryBlock readState (const std::string& path);
+
+/** Writes through a temporary file beside the real target, renamed over
+    it only when complete, so a failed or interrupted write never leaves
+    a half-written file and a symbolic link keeps pointing at the file. */
+using StreamWriter = std::function<juce::Result (std::unique_ptr<juce::FileOutputStream>)>;
+void writeSafely (const OutputFile& file, const StreamWriter& write);
+
+/** Creates and removes a file beside the target, as the write will: a
+    folder may allow it by its permissions and still refuse it (a
+    read-only or virtual file system). */
+void checkCreatable (const OutputFile& file);
+
+/** The audio format an output's name asks for, and the sample size it
+    is written with: WAV as asked (32 is floating point), FLAC and AIFF
+    in 16 or 24 bits (24 when 32 is asked for). Nothing else is written. */
+struct AudioFormatChoice
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    int bits = 32;
+    bool floatingPoint = false;
+};
+
+AudioFormatChoice audioFormatFor (const std::string& path, int bits);
+
+/** Samples beyond full scale, which integer formats cannot hold: how many,
+    and the largest of them. */
+struct Clipping
+{
+    long long samples = 0;
+    double peak = 0.0;
+
+    void count (const juce::AudioBuffer<double>& audio, int numSamples) noexcept;
+};
+
+/** Lets the display analyser follow the render as the editor's timer
+    would, 60 times per second of audio (at the end of the host block in
+    which each sixtieth ends), and once more at the render's end, so that
+    the picture shows the spectra of the render's last moments. */
+class AnalyserTicks
+{
+public:
+    explicit AnalyserTicks (VantrelProcessor& p) : processor (p) {}
+
+    void afterBlock (double seconds);
+    void atEnd();
+
+private:
+    static constexpr double tick = 1.0 / 60.0;
+
+    void refresh();
+
+    VantrelProcessor& processor;
+    double processed = 0.0, shown = 0.0;
+};
+
+/** What a render to a file measured of its output. */
+struct Rendered
+{
+    Meter output;
+    Clipping clipping;
+    std::vector<LatencyStretch> latencies;
+};
+
+/** Renders straight into the audio file, so that no more than a block of
+    the audio is ever held, however long the input. `progress` receives the
+    share done, 0..1; `ticks`, if given, follows the render. */
+Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
+                       const AudioFormatChoice& choice, const std::function<void (double)>& progress, AnalyserTicks* ticks);
+
+/** Says how many samples passed full scale, what became of them, and by
+    how much to lower the output to keep them below it; empty if none did. */
+std::string clippingWarning (const Clipping& clipping, const AudioFormatChoice& choice);
+
+/** "4096 samples (85.3 ms)", or with a quality switch, each latency and
+    where it starts. */
+std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate);
+
+/** A level in its unit, or "silent" for digital silence, whose level in
+    decibels is only the meter's floor. */
+std::string levelText (const Measurement& measured, double level, const char* unit);
+
+/** What a finished render measured, for its summary and its report. */
+struct Summary
+{
+    Measurement in, out;
+    long long length;
+    double sampleRate;
+    int numChannels;
+    std::vector<LatencyStretch> latencies;
+};
+
+/** The lines printed after a render: the file, its length, rate, channels
+    and latency, loudness, peak and energy in and out. */
+std::string summaryText (const Summary& summary, bool raw, const std::string& path);
+
+} // namespace vantrel::render
