@@ -236,11 +236,23 @@ namespace
         return quoted + "\"";
     }
 
-    void writeReport (const std::string& path, const std::vector<FileResult>& results)
+    /** Where the report goes, checked before any work: never over an input
+        or an output of the batch. */
+    OutputFile checkReport (const std::string& path, const std::vector<Job>& jobs)
     {
         OutputFile file;
         if (const auto problem = checkWritable (path, file); ! problem.empty())
             fail (problem);
+        std::error_code error;
+        for (const auto& job : jobs)
+            if (sameFile (file.target, fs::absolute (job.input, error)) || sameFile (file.target, job.output.target))
+                fail ("cannot write the report to '" + path + "': it is '" + job.input + "' or its output");
+        checkCreatable (file);
+        return file;
+    }
+
+    void writeReport (const OutputFile& file, const std::vector<FileResult>& results)
+    {
         const auto text = reportText (results, juce::File (file.target.string()).hasFileExtension ("json"));
         writeSafely (file, [&text] (std::unique_ptr<juce::FileOutputStream> stream)
         {
@@ -319,6 +331,7 @@ std::string reportText (const std::vector<FileResult>& results, bool json)
 int runBatch (const RenderOptions& options)
 {
     auto jobs = planJobs (options);
+    const auto report = options.reportFile.empty() ? OutputFile() : checkReport (options.reportFile, jobs);
     const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
     const int numJobs = (int) jobs.size();
     const int numThreads = std::clamp (options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency(), 1, numJobs);
@@ -384,7 +397,7 @@ int runBatch (const RenderOptions& options)
         worker.join();
 
     if (! options.reportFile.empty())
-        writeReport (options.reportFile, results);
+        writeReport (report, results);
 
     const auto failures = std::count_if (results.begin(), results.end(), [] (const auto& r) { return ! r.ok; });
     if (failures == 0)

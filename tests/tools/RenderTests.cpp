@@ -805,6 +805,11 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
     EXPECT_EQ (render ("--overwrite " + path ("one.wav") + " --out-dir " + path ("out")).exitCode, 0);
     folder.getChildFile ("elsewhere").createDirectory();
     ASSERT_TRUE (folder.getChildFile ("one.wav").copyFileTo (folder.getChildFile ("elsewhere/one.wav")));
+    ASSERT_TRUE (folder.getChildFile ("one.wav").createSymbolicLink (folder.getChildFile ("sneaky.csv"), true));
+    const auto overInput = render ("--overwrite --report " + path ("sneaky.csv") + " " + path ("one.wav") + " --out-dir " + path ("out"));
+    EXPECT_EQ (overInput.exitCode, 1);
+    EXPECT_NE (overInput.output.find ("cannot write the report to"), std::string::npos) << overInput.output;
+    EXPECT_EQ (readWav ("one.wav").getNumSamples(), 30000) << "the input is left alone";
     const auto nowhere = render (path ("one.wav") + " --out-dir " + path ("no/such/folder"));
     EXPECT_EQ (nowhere.exitCode, 1);
     EXPECT_NE (nowhere.output.find ("no such folder, and none can be made there"), std::string::npos) << nowhere.output;
