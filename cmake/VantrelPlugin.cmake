@@ -27,6 +27,7 @@ juce_add_plugin (Vantrel
 set (VANTREL_PLUGIN_SOURCES
     plugin/Analyser.cpp
     plugin/StateXml.cpp
+    plugin/ValueText.cpp
     plugin/VantrelProcessor.cpp
     ui/AccessibleRegion.cpp
     ui/Painting.cpp

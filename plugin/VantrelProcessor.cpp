@@ -1,7 +1,8 @@
 #include "VantrelProcessor.h"
 
-#include "dsp/Parameters.h"
 #include "StateXml.h"
+#include "ValueText.h"
+#include "dsp/Parameters.h"
 #include "ui/VantrelEditor.h"
 
 #include <charconv>
@@ -31,21 +32,9 @@ namespace
     // thread's stack.
     constexpr int maxXmlDepth = 32;
 
-    // Whole percent, ties to the even neighbour (the default rounding mode).
-    juce::String percent (float value, int /*maximumLength*/)
-    {
-        return juce::String ((long long) std::nearbyint ((double) value)) + "%";
-    }
-
-    // One decimal and an explicit sign; the minus is U+2212, as typeset.
-    juce::String decibels (float value, int /*maximumLength*/)
-    {
-        if (std::abs (value) < 0.05f)
-            return "0.0 dB";
-
-        const auto sign = value > 0.0f ? juce::String ("+") : juce::String::charToString ((juce::juce_wchar) 0x2212);
-        return sign + juce::String (std::abs (value), 1) + " dB";
-    }
+    // The host's texts are the editor's.
+    juce::String percent (float value, int /*maximumLength*/) { return vantrel::texts::percent (value); }
+    juce::String decibels (float value, int /*maximumLength*/) { return vantrel::texts::decibels (value); }
 
     bool isOn (const std::atomic<float>* raw) noexcept
     {

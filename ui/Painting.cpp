@@ -14,11 +14,6 @@ namespace
     constexpr int tooltipLineCharacters = 32;
 }
 
-juce::String percentText (double value)
-{
-    return juce::String ((long long) std::nearbyint (value)) + "%";
-}
-
 float glyphWidth (const juce::Font& font, const juce::String& s)
 {
     juce::GlyphArrangement glyphs;

@@ -41,9 +41,6 @@ void disc (juce::Graphics& g, juce::Point<float> centre, float r);
     (a longer single word keeps its own line). */
 [[nodiscard]] juce::StringArray tooltipLines (const juce::String& s);
 
-/** A value in whole percent, ties to the even neighbour: "30%". */
-[[nodiscard]] juce::String percentText (double value);
-
 /** The width of a string's glyph bounding box in a font, laid out on one line. */
 [[nodiscard]] float glyphWidth (const juce::Font& font, const juce::String& s);
 

@@ -3,6 +3,7 @@
 #include "Layout.h"
 #include "Painting.h"
 #include "dsp/Parameters.h"
+#include "plugin/ValueText.h"
 
 #include <cmath>
 
@@ -16,17 +17,7 @@ namespace
     // tick repaints while sound is shown.
     const juce::Rectangle<int> analyserRepaintArea = vantrel::ui::layout::analyser.expanded (2.0f).getSmallestIntegerContainer();
 
-    const juce::String minusSign = juce::String::fromUTF8 ("\xe2\x88\x92");   // U+2212, as typeset
-
-    using vantrel::ui::percentText;
-
-    // One decimal, halves away from zero, with a typeset minus and no sign at zero.
-    juce::String decibelText (float value)
-    {
-        const float r = std::round (value * 10.0f) / 10.0f;
-        const juce::String sign = r > 0.0f ? juce::String ("+") : (r < 0.0f ? minusSign : juce::String());
-        return sign + juce::String (std::abs (r), 1) + " dB";
-    }
+    using vantrel::texts::percent;
 
     juce::String frequencyText (double freq)
     {
@@ -186,11 +177,11 @@ juce::String VantrelView::valueText (Control control) const
 {
     switch (control)
     {
-        case Control::amount:  return percentText (state.amount);
-        case Control::restore: return percentText (state.restore);
-        case Control::mix:     return percentText (state.mix);
-        case Control::shape:   return percentText (state.shape);
-        case Control::output:  return decibelText (state.output);
+        case Control::amount:  return percent (state.amount);
+        case Control::restore: return percent (state.restore);
+        case Control::mix:     return percent (state.mix);
+        case Control::shape:   return percent (state.shape);
+        case Control::output:  return vantrel::texts::decibels (state.output);
         default:               return {};
     }
 }
@@ -201,7 +192,7 @@ juce::String VantrelView::pointText (int index) const
         return {};
 
     const auto& point = curve.points[(size_t) index];
-    return frequencyText (point.freq) + "  " + percentText (point.amount * 100.0) + "  "
+    return frequencyText (point.freq) + "  " + percent (point.amount * 100.0) + "  "
          + juce::String (point.width, 1) + " oct";
 }
 

@@ -4,6 +4,7 @@
 #include "VantrelView.h"
 
 #include "Painting.h"
+#include "plugin/ValueText.h"
 
 #include <cmath>
 
@@ -344,9 +345,9 @@ void VantrelView::paintShape (juce::Graphics& g) const
     g.fillRect (339.25f, 508.0f, 1.5f, 12.0f);
 
     text (g, fonts.label, 106.0f, 512.0f, "Harmonics", p.text, Align::right);
-    text (g, fonts.value, 106.0f, 527.0f, vantrel::ui::percentText (100.0 - body), p.textMuted, Align::right);
+    text (g, fonts.value, 106.0f, 527.0f, vantrel::texts::percent (100.0 - body), p.textMuted, Align::right);
     text (g, fonts.label, 574.0f, 512.0f, "Body", p.text, Align::left);
-    text (g, fonts.value, 574.0f, 527.0f, vantrel::ui::percentText (body), p.textMuted, Align::left);
+    text (g, fonts.value, 574.0f, 527.0f, vantrel::texts::percent (body), p.textMuted, Align::left);
 
     const float x = 120.0f + 440.0f * s / 100.0f;
     g.setColour (p.selected);

@@ -38,6 +38,36 @@ TEST (Texts, ValuesRoundToWholePercentAndOutputToOneDecimal)
     }
 }
 
+TEST (Texts, TheHostAndTheWindowShowOneTextForEveryValue)
+{
+    Fixture f;
+    auto& tree = f.processor.getParameterTree();
+    struct Row { Control control; const char* id; float value; juce::String text; };
+    const Row rows[] {
+        { Control::output, "output", 2.25f, "+2.3 dB" },     { Control::output, "output", -2.25f, minus + "2.3 dB" },
+        { Control::output, "output", 0.05f, "+0.1 dB" },     { Control::output, "output", -0.05f, minus + "0.1 dB" },
+        { Control::output, "output", 0.04f, "0.0 dB" },      { Control::output, "output", -0.0f, "0.0 dB" },
+        { Control::output, "output", 35.95f, "+36.0 dB" },   { Control::output, "output", -24.0f, minus + "24.0 dB" },
+        { Control::output, "output", 0.15f, "+0.2 dB" },     { Control::output, "output", 1.35f, "+1.4 dB" },
+        { Control::amount, "amount", 0.5f, "0%" },           { Control::amount, "amount", 1.5f, "2%" },
+        { Control::amount, "amount", 29.5f, "30%" },         { Control::restore, "restore", 30.5f, "30%" },
+        { Control::mix, "mix", 99.5f, "100%" },              { Control::shape, "shape", 50.49f, "50%" },
+    };
+    for (const auto& row : rows)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter (row.id));
+        ASSERT_NE (parameter, nullptr) << row.id;
+        const float normalised = parameter->convertTo0to1 (row.value);
+        const float value = parameter->convertFrom0to1 (normalised);   // what the host's formatter is handed
+
+        auto& s = f.probe.state();
+        s.amount = s.restore = s.mix = s.shape = s.output = value;
+        EXPECT_EQ (parameter->getText (normalised, 0), f.view.valueText (row.control)) << row.id << " at " << value;
+        s.amount = s.restore = s.mix = s.shape = s.output = row.value;
+        EXPECT_EQ (f.view.valueText (row.control), row.text) << row.id << " at " << row.value;
+    }
+}
+
 TEST (Texts, PointReadoutsFollowTheFrequencyTheirRange)
 {
     Fixture f;
