@@ -41,8 +41,9 @@ public:
     enum class Control : int
     {
         none, amount, restore, mix, output, shape, autoGain, delta, bypass,
-        character, quality, theme, point, display
+        character, quality, theme, point, display   // display stays last: the count below follows it
     };
+    static constexpr int numControls = (int) Control::display + 1;
 
     /** A control and, for switches and points, which segment or point. */
     struct Target
@@ -142,7 +143,9 @@ private:
                                               const juce::String& help, vantrel::ui::AccessibleRegion::Model model);
     void addSlider (Control control, juce::Rectangle<float> bounds, const char* title);
     void addToggle (Control control, juce::Rectangle<float> bounds, const char* title);
-    void addSwitch (Control control, const vantrel::ui::layout::Switch& layout, const char* title, const char* help,
+    /** A switch's group and its two segments; the group's help is the
+        tooltip of segment `helpSegment`. */
+    void addSwitch (Control control, const vantrel::ui::layout::Switch& layout, const char* title, int helpSegment,
                     std::function<int()> selection, std::function<void (int)> choose);
     void addCurveRegions();
     void writePointAmount (int index, double percent);
@@ -187,8 +190,10 @@ private:
     bool wasAudible = false;
 
     std::vector<std::unique_ptr<vantrel::ui::AccessibleRegion>> regions;   // in creation order
-    std::array<vantrel::ui::AccessibleRegion*, 20> regionFor {};   // 0 … 5 the points, 6 + control the controls
+    // A slot per curve point, then one per control.
+    std::array<vantrel::ui::AccessibleRegion*, vantrel::Curve::maxPoints + numControls> regionFor {};
     State announced;
+    vantrel::Curve announcedCurve;   // the curve screen readers were last told of
 
     // Paths and bar lists rebuilt by every paint, kept so that their memory is.
     struct PaintScratch

@@ -9,9 +9,10 @@ namespace
     using Control = VantrelView::Control;
     using vantrel::ui::AccessibleRegion;
 
-    constexpr int curveSlot = 6 + (int) Control::display;
-
-    int slotOf (Control control) noexcept { return 6 + (int) control; }
+    // The slots after the points' are the controls'.
+    constexpr int slotOf (Control control) noexcept { return vantrel::Curve::maxPoints + (int) control; }
+    constexpr int curveSlot = slotOf (Control::display);
+    static_assert (curveSlot + 1 == vantrel::Curve::maxPoints + VantrelView::numControls, "a slot for every control, the curve's last");
 
     // The squares around the hit circles of the knobs and of Bypass.
     juce::Rectangle<float> squareAround (float cx, float cy, float radius) noexcept
@@ -58,12 +59,13 @@ void VantrelView::addToggle (Control control, juce::Rectangle<float> bounds, con
     regionFor[(size_t) slotOf (control)] = &addRegion (*this, bounds, title, tipText ({ control, 0 }), std::move (model));
 }
 
-void VantrelView::addSwitch (Control control, const L::Switch& layout, const char* title, const char* help,
+void VantrelView::addSwitch (Control control, const L::Switch& layout, const char* title, int helpSegment,
                              std::function<int()> selection, std::function<void (int)> choose)
 {
     AccessibleRegion::Model group;
     group.text = [selection, &layout] { return juce::String (layout.segments[selection() == 0 ? 0 : 1].label); };
-    auto& groupRegion = addRegion (*this, { layout.x, layout.y, layout.width(), layout.h }, title, help, std::move (group));
+    auto& groupRegion = addRegion (*this, { layout.x, layout.y, layout.width(), layout.h }, title, tipText ({ control, helpSegment }),
+                                   std::move (group));
     regionFor[(size_t) slotOf (control)] = &groupRegion;
 
     for (int i = 0; i < 2; ++i)
@@ -92,7 +94,7 @@ void VantrelView::addCurveRegions()
 {
     AccessibleRegion::Model group;
     group.text = [this] { return juce::String (curve.count) + (curve.count == 1 ? " point" : " points"); };
-    auto& groupRegion = addRegion (*this, L::plot, "Thinning curve", "Double-click to add a point, up to six.", std::move (group));
+    auto& groupRegion = addRegion (*this, L::plot, "Thinning curve", tipText ({ Control::display, 0 }), std::move (group));
     regionFor[curveSlot] = &groupRegion;
 
     for (int k = 0; k < vantrel::Curve::maxPoints; ++k)
@@ -119,13 +121,13 @@ void VantrelView::buildAccessibility()
     addSlider (Control::output, squareAround (L::small::cx[2], L::small::cy, L::small::hit), "Output");
     addToggle (Control::autoGain, L::autoGain, "Auto gain");
     addToggle (Control::delta, L::delta, "Delta");
-    addSwitch (Control::character, L::character, "Character", "Clean: transparent, for fixing.",
+    addSwitch (Control::character, L::character, "Character", 0,
                [this] { return state.character; }, [this] (int i) { setInOneGesture (Control::character, (float) i); });
-    addSwitch (Control::quality, L::quality, "Quality", "Live: no latency. The curve is applied smoothed.",
+    addSwitch (Control::quality, L::quality, "Quality", 0,
                [this] { return state.quality; }, [this] (int i) { setInOneGesture (Control::quality, (float) i); });
     addToggle (Control::bypass, squareAround (L::bypass::cx, L::bypass::cy, L::bypass::hit), "Bypass");
     addCurveRegions();
-    addSwitch (Control::theme, L::theme, "Theme", "An ink window, for a dark room.",
+    addSwitch (Control::theme, L::theme, "Theme", 1,
                [this] { return state.dark ? 1 : 0; }, [this] (int i) { processor.setDarkTheme (i == 1); });
 }
 
@@ -164,11 +166,16 @@ void VantrelView::syncAccessibility()
     announce (Control::quality, state.quality != announced.quality);
     announce (Control::theme, state.dark != announced.dark);
 
+    // A drag moves one point: only it is announced, and the group only when
+    // the number of points changed.
     if (state.curveGeneration != announced.curveGeneration)
     {
-        regionFor[curveSlot]->valueChanged();
+        if (curve.count != announcedCurve.count)
+            regionFor[curveSlot]->valueChanged();
         for (int k = 0; k < curve.count; ++k)
-            regionFor[(size_t) k]->valueChanged();
+            if (k >= announcedCurve.count || ! (curve.points[(size_t) k] == announcedCurve.points[(size_t) k]))
+                regionFor[(size_t) k]->valueChanged();
     }
     announced = state;
+    announcedCurve = curve;
 }

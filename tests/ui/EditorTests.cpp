@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <malloc.h>
 
 using vantrel::test::setParameter;
@@ -244,6 +245,31 @@ TEST (ViewModel, APointsReadoutNeverCoversTheStateLineAndANoteShowsOverEveryStat
         EXPECT_EQ (pr.stateLine(), "Six points is the most") << row.line;
     }
     EXPECT_TRUE (probe.stateLine().isEmpty()) << "HQ, nothing on: no state line";
+}
+
+TEST (ViewModel, ScreenReadersHearOfThePointThatMovedAndOfNothingElse)
+{
+    VantrelProcessor p;
+    p.setCurve (pointsAt ({ 100, 1000, 5000 }));
+    VantrelView view (p);
+    VantrelViewProbe probe { view };
+    constexpr size_t group = vantrel::Curve::maxPoints + (size_t) VantrelView::Control::display;
+    auto counts = [&] { return std::array { probe.announcements (0), probe.announcements (1), probe.announcements (2), probe.announcements (group) }; };
+    const auto before = counts();
+
+    auto moved = p.getCurve();
+    moved.points[1].amount = 1.5;
+    p.setCurve (moved);
+    probe.refreshAfterEdit();
+    auto after = counts();
+    EXPECT_EQ (after[0], before[0]);
+    EXPECT_EQ (after[1], before[1] + 1) << "the moved point";
+    EXPECT_EQ (after[2], before[2]);
+    EXPECT_EQ (after[3], before[3]) << "the group: still three points";
+
+    p.setCurve (pointsAt ({ 100, 1000 }));
+    probe.refreshAfterEdit();
+    EXPECT_EQ (counts()[3], after[3] + 1) << "one point fewer: the group";
 }
 
 TEST (ViewModel, TheNoteClearsAtItsDeadline)

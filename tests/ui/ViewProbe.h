@@ -27,6 +27,9 @@ struct VantrelViewProbe
     const vantrel::Curve& curve() { return view.curve; }
     const vantrel::ui::Theme* theme() { return &view.theme.get(); }
     juce::String stateLine() { return view.stateLine(); }
+    /** How often the region of curve point `k` (0 … 5) or of a control
+        (6 + control) announced a change. */
+    int announcements (size_t slot) { return view.regionFor[slot] != nullptr ? view.regionFor[slot]->getAnnouncedChanges() : -1; }
     juce::Rectangle<float> stateLineArea() { return view.stateLineArea (view.stateLine()); }
     juce::Rectangle<float> readoutArea (int index) { return view.readoutArea (index); }
 };
