@@ -72,27 +72,43 @@ bool isAnalyserOnly (juce::Rectangle<int> clip) noexcept
         && (float) clip.getRight() <= around.getRight() && (float) clip.getBottom() <= around.getBottom();
 }
 
+namespace
+{
+    /** Words filled into lines of at most `width` characters, greedily. */
+    juce::StringArray wrapWords (const juce::StringArray& words, int width)
+    {
+        juce::StringArray lines;
+        juce::String line;
+        for (const auto& word : words)
+        {
+            const auto candidate = (line + " " + word).trim();
+            if (candidate.length() > width && line.isNotEmpty())
+            {
+                lines.add (line);
+                line = word;
+            }
+            else
+            {
+                line = candidate;
+            }
+        }
+        if (line.isNotEmpty())
+            lines.add (line);
+        return lines;
+    }
+}
+
+// As few lines as the width allows, then as even as they can be: the
+// narrowest wrap that needs no more lines, so no word is left alone.
 juce::StringArray tooltipLines (const juce::String& s)
 {
-    juce::StringArray words, lines;
+    juce::StringArray words;
     words.addTokens (s, " ", "");
-    juce::String line;
-    for (const auto& word : words)
-    {
-        const auto candidate = (line + " " + word).trim();
-        if (candidate.length() > tooltipLineCharacters && line.isNotEmpty())
-        {
-            lines.add (line);
-            line = word;
-        }
-        else
-        {
-            line = candidate;
-        }
-    }
-    if (line.isNotEmpty())
-        lines.add (line);
-    return lines;
+    const int fewest = wrapWords (words, tooltipLineCharacters).size();
+    for (int width = 1; width < tooltipLineCharacters; ++width)
+        if (auto lines = wrapWords (words, width); lines.size() == fewest)
+            return lines;
+    return wrapWords (words, tooltipLineCharacters);
 }
 
 } // namespace vantrel::ui

@@ -37,8 +37,9 @@ void disc (juce::Graphics& g, juce::Point<float> centre, float r);
     within the analyser frame grown by 3 units. */
 [[nodiscard]] bool isAnalyserOnly (juce::Rectangle<int> clip) noexcept;
 
-/** A tooltip's text broken into lines of at most 32 characters at spaces
-    (a longer single word keeps its own line). */
+/** A tooltip's text broken into lines of at most 32 characters at spaces,
+    as few as fit and as even as they can be (a longer single word keeps
+    its own line). */
 [[nodiscard]] juce::StringArray tooltipLines (const juce::String& s);
 
 /** The width of a string's glyph bounding box in a font, laid out on one line. */
