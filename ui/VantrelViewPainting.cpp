@@ -383,20 +383,25 @@ void VantrelView::paintLegend (juce::Graphics& g) const
     const bool delta = state.delta && ! state.bypass;
     const float t = thin();
 
+    // Swatches centred on a line start on whole physical pixels, so a
+    // hairline shows as one sharp row rather than two grey half rows.
+    const float pixel = hairline;
+    const auto onPixels = [pixel] (float edge) { return std::round (edge / pixel) * pixel; };
+
     const float resultThickness = delta ? t : 2.0f;
     g.setColour (delta ? p.textMuted : p.result);
-    g.fillRect (24.0f, 60.0f - resultThickness / 2.0f, 18.0f, resultThickness);
+    g.fillRect (24.0f, onPixels (60.0f - resultThickness / 2.0f), 18.0f, resultThickness);
     text (g, font, 48.0f, 64.0f, "Result", p.textMuted, Align::left);
 
     g.setColour (state.bypass ? p.textMuted : p.original);
-    g.fillRect (100.0f, 60.0f - t / 2.0f, 18.0f, t);
+    g.fillRect (100.0f, onPixels (60.0f - t / 2.0f), 18.0f, t);
     text (g, font, 124.0f, 64.0f, "Original", p.textMuted, Align::left);
 
     g.setColour (delta ? p.hand : p.removed);
     for (const float x : { 191.0f, 196.0f, 201.0f, 206.0f })
     {
         const float w = delta ? 2.0f : t;
-        g.fillRect (x - w / 2.0f, 55.0f, w, 10.0f);
+        g.fillRect (onPixels (x - w / 2.0f), 55.0f, w, 10.0f);
     }
     text (g, font, 214.0f, 64.0f, "Removed", p.textMuted, Align::left);
 }

@@ -68,6 +68,20 @@ TEST (Paint, GroundFrameGridAndSwitchesOfTheDefaultWindow)
     });
 }
 
+TEST (Paint, TheLegendsHairlinesAreOneSharpRow)
+{
+    // At 100 % the Original swatch is one row of its own colour with the
+    // ground on both sides, not two rows half covered.
+    SceneFixture f;
+    const auto image = f.paint (1.0f);
+    const auto original = f.probe.theme()->light.original.getARGB();
+    expectColours (image, 1.0f, "legend", {
+        { "above the Original swatch", { 109, 59.5f }, paper },
+        { "the Original swatch", { 109, 60.5f }, original },
+        { "below the Original swatch", { 109, 61.5f }, paper },
+    });
+}
+
 TEST (Paint, AmountArcAndRingFollowTheValue)
 {
     struct Row { float amount; juce::uint32 arcAtMinus90, ringAt72, ringAt50; };
