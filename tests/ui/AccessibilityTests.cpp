@@ -254,6 +254,7 @@ TEST (Accessibility, ChangesAreAnnouncedOnce)
     w.tick();
     const int groupBefore = w.announcements ("Thinning curve");
     const int firstBefore = w.announcements ("Curve point 1");
+    const int secondBefore = w.announcements ("Curve point 2");
     const int thirdBefore = w.announcements ("Curve point 3");
 
     // Remove the second point by double-clicking it.
@@ -266,8 +267,9 @@ TEST (Accessibility, ChangesAreAnnouncedOnce)
     w.view->mouseDoubleClick (event (2));
     w.view->mouseUp (event (2));
     EXPECT_EQ (w.processor.getCurve().count, 2);
-    EXPECT_EQ (w.announcements ("Thinning curve"), groupBefore + 1);
-    EXPECT_EQ (w.announcements ("Curve point 1"), firstBefore + 1);
+    EXPECT_EQ (w.announcements ("Thinning curve"), groupBefore + 1) << "one point fewer";
+    EXPECT_EQ (w.announcements ("Curve point 1"), firstBefore) << "unchanged: not announced";
+    EXPECT_EQ (w.announcements ("Curve point 2"), secondBefore + 1) << "now the third point";
     EXPECT_EQ (w.find ("Curve point 3"), nullptr);
     EXPECT_EQ (w.announcements ("Curve point 3"), thirdBefore) << "hidden: not announced";
     EXPECT_FALSE (w.view->hasKeyboardFocus (true));
