@@ -65,23 +65,26 @@ void Analyser::push (const double* input, const double* result, int n) noexcept
     copy (scope.startIndex2, scope.blockSize2, scope.blockSize1);
 }
 
-void Analyser::drainRing (double dt) noexcept
+bool Analyser::drainRing (double dt) noexcept
 {
     const auto scope = fifo.read (fifo.getNumReady());
 
     if (scope.blockSize1 + scope.blockSize2 == 0)
     {
         silentSeconds += std::max (dt, 0.0);
-        if (silentSeconds > stoppedAfterSeconds)
+        if (silentSeconds > stoppedAfterSeconds && ! historyCleared)
         {
             // Audio stopped: let the display fall away.
             std::fill (inputHistory.begin(), inputHistory.end(), 0.0f);
             std::fill (resultHistory.begin(), resultHistory.end(), 0.0f);
+            historyCleared = true;
+            return true;
         }
-        return;
+        return false;
     }
 
     silentSeconds = 0.0;
+    historyCleared = false;
 
     scope.forEach ([this] (int index)
     {
@@ -89,6 +92,7 @@ void Analyser::drainRing (double dt) noexcept
         resultHistory[(size_t) historyPos] = resultRing[(size_t) index];
         historyPos = (historyPos + 1) % historySize;
     });
+    return true;
 }
 
 float Analyser::lineLevel (int line) const noexcept
@@ -153,15 +157,16 @@ void Analyser::applyBallistics (Lines& shown, const Lines& measured, float fall)
 
 void Analyser::refresh (double dt) noexcept
 {
-    drainRing (dt);
-
-    Lines input, result;
-    measure (inputHistory, input);
-    measure (resultHistory, result);
+    if (drainRing (dt) || measuredAtRate != sampleRate)
+    {
+        measure (inputHistory, measuredInput);
+        measure (resultHistory, measuredResult);
+        measuredAtRate = sampleRate;
+    }
 
     const auto fall = dt < 0.0 ? 0.0f : (float) (fallDbPerSecond * std::min (dt, longestFallTick));
-    applyBallistics (inputSpectrum, input, fall);
-    applyBallistics (resultSpectrum, result, fall);
+    applyBallistics (inputSpectrum, measuredInput, fall);
+    applyBallistics (resultSpectrum, measuredResult, fall);
 
     audible = std::any_of (inputSpectrum.begin(), inputSpectrum.end(), [] (float v) { return v > audibleDb; });
 }

@@ -43,7 +43,9 @@ public:
 
     /** Message thread, once per editor tick: drains the ring, measures both
         histories and lets the displayed levels rise or fall. `dt` is the time
-        in seconds since the previous tick. */
+        in seconds since the previous tick. While no audio arrives the
+        histories stay as they are, and so do their measures: they are not
+        measured again. */
     void refresh (double dt) noexcept;
 
     /** Frequency of display line j, at the centre of its log-frequency step. */
@@ -54,7 +56,9 @@ public:
     [[nodiscard]] bool isAudible() const noexcept { return audible; }
 
 private:
-    void drainRing (double dt) noexcept;
+    /** Whether the histories changed: samples arrived, or audio stopped and
+        they were cleared. */
+    bool drainRing (double dt) noexcept;
     float lineLevel (int line) const noexcept;
     static void applyBallistics (Lines& shown, const Lines& measured, float fall) noexcept;
 
@@ -68,5 +72,8 @@ private:
     std::vector<double> window, frame;
     std::vector<double> realPart, imagPart, power;
     Lines inputSpectrum, resultSpectrum;
+    Lines measuredInput {}, measuredResult {};
+    double measuredAtRate = 0.0;   // 0: not measured yet
+    bool historyCleared = false;
     bool audible = false;
 };
