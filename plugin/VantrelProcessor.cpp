@@ -187,7 +187,9 @@ VantrelProcessor::VantrelProcessor()
     // Known before any host listens, so the timer starts with nothing to
     // report while the host is still connecting to the processor.
     reportLatency();
-    startTimer (latencyCheckMilliseconds);
+    // A standalone app has no host to tell of a new latency.
+    if (wrapperType != wrapperType_Standalone)
+        startTimer (latencyCheckMilliseconds);
 }
 
 VantrelProcessor::~VantrelProcessor()

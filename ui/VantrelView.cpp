@@ -12,6 +12,10 @@ namespace
     using Control = VantrelView::Control;
 
     constexpr int timerHz = 60;
+    // While nothing moves on screen (no sound shown, no pointer, no pending
+    // tooltip or note) the view only watches for changes, a few times a
+    // second, so an idle window costs next to nothing.
+    constexpr int idleTimerHz = 10;
 
     // The analyser frame grown by 2 on every side, in whole units: what a
     // tick repaints while sound is shown.
@@ -127,6 +131,10 @@ void VantrelView::refreshAfterEdit()
 void VantrelView::timerCallback()
 {
     tick (juce::Time::getMillisecondCounterHiRes(), juce::Time::getMillisecondCounter());
+
+    const bool idle = ! wasAudible && hover.control == Control::none && pressed.control == Control::none && tipDue == 0 && noteUntil == 0;
+    if (const int hz = idle ? idleTimerHz : timerHz; getTimerInterval() != 1000 / hz)
+        startTimerHz (hz);
 }
 
 void VantrelView::tick (double nowMs, juce::uint32 counterMs)
