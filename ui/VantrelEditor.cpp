@@ -68,6 +68,7 @@ void VantrelEditor::resized()
 // reads its smallest size from the window's own hints.
 void VantrelEditor::parentHierarchyChanged()
 {
+
     if (processor.wrapperType != juce::AudioProcessor::wrapperType_LV2 || window == getTopLevelComponent())
         return;
     if (window != nullptr)
@@ -85,9 +86,29 @@ void VantrelEditor::parentHierarchyChanged()
     });
 }
 
+// The LV2 wrapper sets the scale last as it shows the window, after the
+// framework has written its own hints: the host reads them from then on.
+void VantrelEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    setMinimumWindowSize();
+}
+
 void VantrelEditor::componentMovedOrResized (juce::Component&, bool, bool)
 {
     setMinimumWindowSize();
+}
+
+// The framework also writes its hints whenever it makes a new image to paint
+// into: for the first paint, and after some time without painting. So the
+// smallest size is stated again after a first paint or a pause.
+void VantrelEditor::paintOverChildren (juce::Graphics&)
+{
+    constexpr juce::uint32 pauseMilliseconds = 500;
+    const auto now = juce::Time::getMillisecondCounter();
+    if (window != nullptr && (lastPaintAt == 0 || now - lastPaintAt >= pauseMilliseconds))
+        setMinimumWindowSize();
+    lastPaintAt = now;
 }
 
 void VantrelEditor::setMinimumWindowSize()
@@ -96,6 +117,7 @@ void VantrelEditor::setMinimumWindowSize()
         return;
     if (auto* peer = window->getPeer())
         vantrel::ui::setMinimumWindowSize (*peer, constrainer.getMinimumWidth(), constrainer.getMinimumHeight());
+
 }
 
 void VantrelEditor::GripConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,

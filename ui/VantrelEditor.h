@@ -21,8 +21,10 @@ public:
     ~VantrelEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void setScaleFactor (float newScale) override;
 
     /** The canvas's scale in a window of this size. */
     [[nodiscard]] static float scaleToFit (juce::Rectangle<int> window) noexcept;
@@ -44,7 +46,8 @@ private:
     VantrelView view;
     GripConstrainer constrainer;
     juce::SharedResourcePointer<vantrel::ui::Theme> theme;
-    juce::Component::SafePointer<juce::Component> window;   // the top-level component on the desktop, watched
+    juce::Component::SafePointer<juce::Component> window;   // the top-level component on the desktop, watched (LV2 only)
+    juce::uint32 lastPaintAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelEditor)
 };
