@@ -25,8 +25,8 @@ timeout 10 jack_wait -w >/dev/null 2>&1 || { echo "skipped: the JACK server coul
     || { echo "the renderer could not write a state"; exit 1; }
 python3 "$(dirname "$0")/lv2_state_folder.py" "$work/state.bin" "$uri" "$work/saved" || exit 1
 
-# Slider shares in the order jalv lists them: Auto gain, Bypass, Character,
-# Delta, Mix, Output (-24 to 36 dB), Quality, Restore, Shape, Amount.
+# Slider shares of Auto gain, Bypass, Character, Delta, Mix, Output (-24 to
+# 36 dB), Quality, Restore, Shape and Amount (jalv's order varies).
 defaults="1 0 0 0 1 0.4 1 0 0.5 0.3"
 restored="0 0 0 0 0.55 0.4 0 0 0.5 0.72"
 
