@@ -45,7 +45,9 @@ session() {
         xdotool mouseup 1
         sleep 0.3
         xdotool mousemove $((ex + 300)) $((ey + 300)) click --repeat 2 --delay 80 1
-        sleep 0.3
+        # A second for the app to take the events in (a sanitised build is
+        # several times slower), as a user would pause before quitting.
+        sleep 1
 
         case "$way_out" in
             close-button) xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1 ;;  # at the title bar right end
