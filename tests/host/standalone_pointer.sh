@@ -34,7 +34,16 @@ session() {
         pid=$!
         wid=$(timeout 20 xdotool search --sync --name "^Vantrel$" | head -n 1)
         [ -n "$wid" ] || { echo "the window did not open"; kill -KILL "$pid"; exit 75; }
-        sleep 1
+        # Until the app has settled: opened, painted and gone idle (a
+        # sanitised build takes seconds), as a user waits to see the window.
+        cpu() { awk "{ print \$14 + \$15 }" "/proc/$pid/stat"; }
+        settle() {
+            sleep 0.3
+            for i in $(seq 1 60); do
+                before=$(cpu); sleep 0.5; [ $(( $(cpu) - before )) -le 2 ] && break
+            done
+        }
+        settle
         eval "$(xdotool getwindowgeometry --shell "$wid")"
 
         # The editor (960 x 600 at 100 %) sits at the bottom of the window,
@@ -45,9 +54,9 @@ session() {
         xdotool mouseup 1
         sleep 0.3
         xdotool mousemove $((ex + 300)) $((ey + 300)) click --repeat 2 --delay 80 1
-        # A second for the app to take the events in (a sanitised build is
-        # several times slower), as a user would pause before quitting.
-        sleep 1
+        # As a user pauses before quitting: until the app has taken the
+        # events in.
+        settle
 
         case "$way_out" in
             close-button) xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1 ;;  # at the title bar right end
