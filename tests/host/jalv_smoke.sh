@@ -6,25 +6,10 @@ set -u
 bundle_dir="$1"
 uri="$2"
 
-for tool in jackd jalv jack_wait lv2info; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-server="vantrel-test-$$"
-export JACK_DEFAULT_SERVER="$server"
-export JACK_NO_AUDIO_RESERVATION=1
-
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-cleanup() { kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-if ! timeout 10 jack_wait -w >/dev/null 2>&1; then
-    echo "skipped: the JACK server could not start here"
-    cat "$work/jackd.log"
-    exit 77
-fi
+source "$(dirname "$0")/app_in_display.sh"
+require_tools jackd jalv jack_wait lv2info
+work="$HOME"
+start_jack_server
 
 # jalv's console takes commands on its input: list the controls, then quit
 # by closing the input.

@@ -15,12 +15,7 @@ source "$(dirname "$0")/app_in_display.sh"
 require_tools jackd jack_wait jalv.gtk3 xvfb-run xdotool import convert python3
 
 work="$HOME"
-server="vantrel-ui-$$"
-export JACK_DEFAULT_SERVER="$server" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-jack_pid=$!
-trap 'kill "$jack_pid" 2>/dev/null; wait "$jack_pid" 2>/dev/null; rm -rf "$HOME"' EXIT
-timeout 10 jack_wait -w >/dev/null 2>&1 || { echo "skipped: the JACK server could not start here"; exit 77; }
+start_jack_server
 
 xvfb-run -a -s "-screen 0 2000x1200x24" bash -c '
     bundle_dir="$1"; uri="$2"; work="$3"; check="$4"
