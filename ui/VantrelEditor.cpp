@@ -78,11 +78,17 @@ void VantrelEditor::parentHierarchyChanged()
     setMinimumWindowSize();
 
     // The framework writes its own hints again as it shows the window,
-    // without moving it: once more when it has done so.
+    // without moving it: once more when it has done so. The host's library
+    // has by then measured the window once and keeps what it found until
+    // the window asks for a size again: so ask, for the size it has.
     juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<VantrelEditor> (this)]
     {
-        if (editor != nullptr)
-            editor->setMinimumWindowSize();
+        if (editor == nullptr)
+            return;
+        editor->setMinimumWindowSize();
+        const auto size = editor->getBounds();
+        editor->setSize (size.getWidth() + 1, size.getHeight());
+        editor->setSize (size.getWidth(), size.getHeight());
     });
 }
 

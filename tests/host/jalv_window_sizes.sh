@@ -25,10 +25,9 @@ xvfb-run -a -s "-screen 0 2000x1200x24" bash -c '
     [ -n "$wid" ] || { echo "skipped: jalv.gtk3 showed no window"; cat "$work/jalv.log"; kill "$pid"; exit 77; }
     status=0
     sleep 1   # the editor settles in its window, as before any user can act
-    # (The first shrink, from the size jalv opens at, is not checked: jalv
-    # takes the editor'"'"'s first size as its smallest until the window has been
-    # resized once.)
-    for size in 1000x1000 1200x600 1800x1000 960x600 1000x1000 1200x750 960x600; do
+    # The first size is smaller than the one jalv opens at (the editor and
+    # jalv'"'"'s menu bar): the first shrink must work as well as any later one.
+    for size in 960x600 1000x1000 1200x600 1800x1000 960x600 1000x1000 1200x750 960x600; do
         xdotool windowsize "$wid" "${size%x*}" "${size#*x}"
         sleep 1.5
         import -window "$wid" "$work/shot.png"
