@@ -49,11 +49,18 @@ session() {
         # The editor (960 x 600 at 100 %) sits at the bottom of the window,
         # inside a 4-pixel border.
         ex=$((X + 4)); ey=$((Y + HEIGHT - 4 - 600))
+        # A hand rests a moment between a move, a press, the drag and the
+        # release: sent at once, they reach a slow app (a sanitised build)
+        # as a click that never dragged, or a double-click that is not one.
         xdotool mousemove $((ex + 808)) $((ey + 222)) mousedown 1
-        for i in $(seq 1 12); do xdotool mousemove $((ex + 808)) $((ey + 222 - 10 * i)); done
-        xdotool mouseup 1
         sleep 0.3
-        xdotool mousemove $((ex + 300)) $((ey + 300)) click --repeat 2 --delay 80 1
+        for i in $(seq 1 12); do xdotool mousemove $((ex + 808)) $((ey + 222 - 10 * i)); done
+        sleep 0.3
+        xdotool mouseup 1
+        settle
+        xdotool mousemove $((ex + 300)) $((ey + 300))
+        sleep 0.3
+        for press in 1 2; do xdotool mousedown 1 sleep 0.05 mouseup 1 sleep 0.08; done
         # As a user pauses before quitting: until the app has taken the
         # events in.
         settle
