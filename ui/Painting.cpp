@@ -60,6 +60,91 @@ void radialLine (juce::Graphics& g, float cx, float cy, float degrees, float fro
     g.drawLine ({ onCircle (cx, cy, from, degrees), onCircle (cx, cy, to, degrees) }, thickness);
 }
 
+void fillEach (juce::Graphics& g, const juce::RectangleList<float>& rectangles)
+{
+    for (const auto& r : rectangles)
+        g.fillRect (r);
+}
+
+void dashedLine (juce::Graphics& g, juce::Line<float> line, float dash, float gap, float thickness)
+{
+    const bool horizontal = juce::approximatelyEqual (line.getStartY(), line.getEndY());
+    const bool vertical = juce::approximatelyEqual (line.getStartX(), line.getEndX());
+    if (! horizontal && ! vertical)
+    {
+        const float dashes[] { dash, gap };
+        g.drawDashedLine (line, dashes, 2, thickness);
+        return;
+    }
+
+    const float length = line.getLength();
+    const auto direction = (line.getEnd() - line.getStart()) / juce::jmax (length, 1.0e-6f);
+    for (float along = 0.0f; along < length; along += dash + gap)
+    {
+        axisLine (g, { line.getStart() + direction * along, line.getStart() + direction * juce::jmin (along + dash, length) },
+                  thickness);
+    }
+}
+
+void axisLine (juce::Graphics& g, juce::Line<float> line, float thickness)
+{
+    const auto span = juce::Rectangle<float> (line.getStart(), line.getEnd());
+    g.fillRect (juce::approximatelyEqual (line.getStartY(), line.getEndY())
+                    ? span.withSizeKeepingCentre (span.getWidth(), thickness)
+                    : span.withSizeKeepingCentre (thickness, span.getHeight()));
+}
+
+ThinnedLine::ThinnedLine (juce::Path& pathToBuild, float toleranceUnits)
+    : path (pathToBuild), tolerance (toleranceUnits)
+{
+    path.clear();
+}
+
+// Every point left out lies within the tolerance of the line from the last
+// vertex to the next: the window holds the slopes from that vertex that
+// pass near each point left out since.
+void ThinnedLine::add (juce::Point<float> point)
+{
+    if (added++ == 0)
+    {
+        path.startNewSubPath (point);
+        anchor = point;
+        return;
+    }
+    if (added == 2)
+    {
+        openWindow (point);
+        return;
+    }
+
+    const float dx = point.x - anchor.x;
+    const float slope = (point.y - anchor.y) / dx;
+    if (dx > 0.0f && slope >= lowestSlope && slope <= highestSlope)
+    {
+        lowestSlope = juce::jmax (lowestSlope, (point.y - tolerance - anchor.y) / dx);
+        highestSlope = juce::jmin (highestSlope, (point.y + tolerance - anchor.y) / dx);
+        pending = point;
+        return;
+    }
+    path.lineTo (pending);
+    anchor = pending;
+    openWindow (point);
+}
+
+void ThinnedLine::openWindow (juce::Point<float> point)
+{
+    const float dx = juce::jmax (point.x - anchor.x, 1.0e-6f);
+    lowestSlope = (point.y - tolerance - anchor.y) / dx;
+    highestSlope = (point.y + tolerance - anchor.y) / dx;
+    pending = point;
+}
+
+void ThinnedLine::finish()
+{
+    if (added >= 2)
+        path.lineTo (pending);
+}
+
 void disc (juce::Graphics& g, juce::Point<float> centre, float r)
 {
     g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);

@@ -30,6 +30,44 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from,
 /** A straight line between two radii at one angle around a centre. */
 void radialLine (juce::Graphics& g, float cx, float cy, float degrees, float from, float to, float thickness);
 
+/** Rectangles filled one by one: the renderer fills a lone rectangle
+    directly, anti-aliasing only its edge pixels, where a list is first
+    turned into an outline to scan. */
+void fillEach (juce::Graphics& g, const juce::RectangleList<float>& rectangles);
+
+/** A horizontal or vertical dashed line as filled dashes, starting with a
+    dash at its start; any other line is drawn dashed by the renderer. */
+void dashedLine (juce::Graphics& g, juce::Line<float> line, float dash, float gap, float thickness);
+
+/** A straight horizontal or vertical line of a thickness, with butt ends,
+    filled as a rectangle (which the renderer fills directly). */
+void axisLine (juce::Graphics& g, juce::Line<float> line, float thickness);
+
+/** Builds a path through points of increasing x, leaving out every point
+    that the line replacing it passes within a tolerance of (measured
+    upright): a curve evaluated once per unit shrinks to the few vertices
+    that show at the window's resolution. */
+class ThinnedLine
+{
+public:
+    /** Clears the path it will build. */
+    ThinnedLine (juce::Path& path, float tolerance);
+
+    void add (juce::Point<float> point);
+
+    /** Adds the last point kept back; call once, after the last `add`. */
+    void finish();
+
+private:
+    void openWindow (juce::Point<float> point);
+
+    juce::Path& path;
+    float tolerance;
+    juce::Point<float> anchor, pending;
+    float lowestSlope = 0.0f, highestSlope = 0.0f;
+    int added = 0;
+};
+
 /** A filled disc of radius r around a point. */
 void disc (juce::Graphics& g, juce::Point<float> centre, float r);
 

@@ -113,6 +113,9 @@ private:
     /** The width of every hairline: at least one view unit, and one
         physical pixel when the window is scaled below the display's density. */
     [[nodiscard]] float thin() const noexcept { return std::max (hairline, 1.0f); }
+    /** How far a line's vertex may be left off it without a pixel showing
+        the difference: a quarter of a physical pixel. */
+    [[nodiscard]] float unseenDeviation() const noexcept { return hairline / 4.0f; }
     [[nodiscard]] bool isActive (Control control) const noexcept { return hover.control == control || pressed.control == control; }
     [[nodiscard]] const juce::Path& curvePath() const;
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;

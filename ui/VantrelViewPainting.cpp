@@ -83,11 +83,10 @@ void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
     g.drawRect (L::analyser.expanded (0.75f), 1.5f);
 
     g.setColour (p.grid);
-    const float dashes[] { 2.0f, 4.0f };
     for (const float db : gridLevels)
     {
         const float y = L::yOfLevel (db);
-        g.drawDashedLine ({ L::plot.getX(), y, L::plot.getRight(), y }, dashes, 2, t);
+        vantrel::ui::dashedLine (g, { L::plot.getX(), y, L::plot.getRight(), y }, 2.0f, 4.0f, t);
     }
 
     for (const float f : gridFrequencies)
@@ -95,12 +94,12 @@ void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
         const bool major = f == 100.0f || f == 1000.0f || f == 10000.0f;
         const float x = L::xOfFrequency (f);
         g.setColour (major ? p.grid : p.grid.withAlpha ((juce::uint8) 140));
-        g.drawLine (x, L::plot.getY(), x, L::plot.getBottom(), t);
+        vantrel::ui::axisLine (g, { x, L::plot.getY(), x, L::plot.getBottom() }, t);
         text (g, font, x, 433.0f, frequencyLabel (f), p.textMuted, Align::centre);
     }
 
     g.setColour (p.grid);
-    g.drawLine (L::plot.getX(), L::plot.getBottom(), L::plot.getRight(), L::plot.getBottom(), t);
+    vantrel::ui::axisLine (g, { L::plot.getX(), L::plot.getBottom(), L::plot.getRight(), L::plot.getBottom() }, t);
 }
 
 void VantrelView::paintSpectra (juce::Graphics& g) const
@@ -128,7 +127,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
         if (r[j] < combBase - 0.05f)
             bars.addWithoutMerging ({ L::combX ((int) j) - barWidth / 2.0f, r[j], barWidth, combBase - r[j] });
     g.setColour (p.body.withAlpha ((juce::uint8) std::lround (p.bodyAlpha * 255.0f)));
-    g.fillRectList (bars);
+    vantrel::ui::fillEach (g, bars);
 
     auto lineThrough = [this] (const std::array<float, Analyser::numLines>& levels) -> const juce::Path&
     {
@@ -149,7 +148,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
             if (r[j] - o[j] > 0.05f)
                 bars.addWithoutMerging ({ L::combX ((int) j) - w / 2.0f, o[j], w, r[j] - o[j] });
         g.setColour (delta ? p.hand : p.removed);
-        g.fillRectList (bars);
+        vantrel::ui::fillEach (g, bars);
 
         g.setColour (p.original);
         g.strokePath (lineThrough (o), juce::PathStrokeType (thin(), curved, butt));
@@ -409,19 +408,15 @@ void VantrelView::paintLegend (juce::Graphics& g) const
 //==============================================================================
 const juce::Path& VantrelView::curvePath() const
 {
-    auto& path = scratch.drawn;
-    path.clear();
+    vantrel::ui::ThinnedLine line (scratch.drawn, unseenDeviation());
     const int vertices = (int) std::lround (L::plot.getWidth());
     for (int i = 0; i <= vertices; ++i)
     {
         const float x = L::plot.getX() + (float) i;
-        const auto y = L::yOfCurveValue (curve.valueAt (L::frequencyAtX (x)));
-        if (i == 0)
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
+        line.add ({ x, L::yOfCurveValue (curve.valueAt (L::frequencyAtX (x))) });
     }
-    return path;
+    line.finish();
+    return scratch.drawn;
 }
 
 void VantrelView::paintCurve (juce::Graphics& g) const
@@ -440,17 +435,12 @@ void VantrelView::paintCurve (juce::Graphics& g) const
         return;
     }
 
-    auto& applied = scratch.applied;
-    applied.clear();
+    const auto& applied = scratch.applied;
+    vantrel::ui::ThinnedLine line (scratch.applied, unseenDeviation());
     for (int i = 0; i < displayCurvePoints; ++i)
-    {
-        const juce::Point<float> vertex { L::plot.getX() + (float) i * L::plot.getWidth() / (float) (displayCurvePoints - 1),
-                                          L::yOfCurveValue (displayCurve[(size_t) i]) };
-        if (i == 0)
-            applied.startNewSubPath (vertex);
-        else
-            applied.lineTo (vertex);
-    }
+        line.add ({ L::plot.getX() + (float) i * L::plot.getWidth() / (float) (displayCurvePoints - 1),
+                    L::yOfCurveValue (displayCurve[(size_t) i]) });
+    line.finish();
 
     g.setColour (ground);
     g.strokePath (applied, juce::PathStrokeType (5.0f, mitered, butt));
@@ -543,8 +533,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
 
         if (dragged && L::plot.getBottom() - at.y > 12.0f)
         {
-            const float dashes[] { 2.0f, 3.0f };
-            g.drawDashedLine ({ at.x, at.y + 12.0f, at.x, L::plot.getBottom() }, dashes, 2, thin());
+            vantrel::ui::dashedLine (g, { at.x, at.y + 12.0f, at.x, L::plot.getBottom() }, 2.0f, 3.0f, thin());
         }
 
         if (dragged || chosen)

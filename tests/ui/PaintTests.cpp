@@ -256,3 +256,54 @@ TEST (Paint, ReviewScenesAreWrittenAndCoverTheCanvas)
         EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out)) << scene.name;
     }
 }
+
+// A line thinned to the window's resolution keeps its ends and passes within
+// the tolerance of every point it leaves out, and leaves out most points of
+// a smooth or flat line.
+TEST (Paint, AThinnedLineKeepsWithinItsToleranceOfEveryPoint)
+{
+    struct Case
+    {
+        const char* name;
+        float (*y) (float);
+        int mostVertices;
+    };
+    const Case cases[] {
+        { "flat", [] (float) { return 100.0f; }, 2 },
+        { "bell", [] (float x) { return 200.0f - 120.0f * std::exp (-0.5f * std::pow ((x - 300.0f) / 40.0f, 2.0f)); }, 120 },
+        { "steps", [] (float x) { return x < 250.0f ? 50.0f : x < 400.0f ? 300.0f : 120.0f; }, 8 },
+        { "jagged", [] (float x) { return (int) x % 2 == 0 ? 10.0f : 30.0f; }, 633 },
+    };
+    constexpr float tolerance = 0.25f;
+
+    for (const auto& c : cases)
+    {
+        std::vector<juce::Point<float>> points;
+        for (int i = 0; i <= 632; ++i)
+            points.push_back ({ 24.0f + (float) i, c.y (24.0f + (float) i) });
+
+        juce::Path path;
+        vantrel::ui::ThinnedLine line (path, tolerance);
+        for (const auto& p : points)
+            line.add (p);
+        line.finish();
+
+        std::vector<juce::Point<float>> vertices;
+        for (juce::Path::Iterator it (path); it.next();)
+            vertices.push_back ({ it.x1, it.y1 });
+        ASSERT_GE (vertices.size(), 2u) << c.name;
+        EXPECT_EQ (vertices.front(), points.front()) << c.name;
+        EXPECT_EQ (vertices.back(), points.back()) << c.name;
+        EXPECT_LE ((int) vertices.size(), c.mostVertices) << c.name;
+
+        size_t segment = 0;
+        for (const auto& p : points)
+        {
+            while (vertices[segment + 1].x < p.x)
+                ++segment;
+            const auto a = vertices[segment], b = vertices[segment + 1];
+            const float onLine = juce::approximatelyEqual (a.x, b.x) ? p.y : a.y + (b.y - a.y) * (p.x - a.x) / (b.x - a.x);
+            EXPECT_LE (std::abs (onLine - p.y), tolerance + 1.0e-3f) << c.name << " at x " << p.x;
+        }
+    }
+}
