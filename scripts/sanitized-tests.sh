@@ -16,7 +16,7 @@ cmake -S "$VANTREL_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build "$build" --parallel "$(nproc)"
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$VANTREL_ROOT/tests/sanitizers/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:suppressions=$VANTREL_ROOT/tests/sanitizers/tsan.supp"
 export LSAN_OPTIONS="suppressions=$VANTREL_ROOT/tests/sanitizers/lsan.supp"
 
 # jalv is not instrumented, so it cannot load an instrumented bundle (nor
