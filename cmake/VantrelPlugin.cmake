@@ -30,6 +30,7 @@ set (VANTREL_PLUGIN_SOURCES
     plugin/ValueText.cpp
     plugin/VantrelProcessor.cpp
     ui/AccessibleRegion.cpp
+    ui/Controls.cpp
     ui/Painting.cpp
     ui/Theme.cpp
     ui/VantrelEditor.cpp

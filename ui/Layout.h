@@ -5,6 +5,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -59,6 +60,10 @@ inline const juce::Rectangle<float> autoGain { 852.0f, 504.0f, 80.0f, 24.0f };
 namespace shape
 {
     inline const juce::Rectangle<float> hit { 108.0f, 496.0f, 464.0f, 36.0f };
+    inline constexpr float trackLeft = 120.0f, trackWidth = 440.0f;   // the handle's centre from 0 to 100
+
+    [[nodiscard]] inline float xOfValue (float value) noexcept { return trackLeft + trackWidth * value / 100.0f; }
+    [[nodiscard]] inline float valueAtX (float x) noexcept { return std::clamp ((x - trackLeft) / trackWidth * 100.0f, 0.0f, 100.0f); }
 }
 
 namespace small

@@ -54,7 +54,7 @@ VantrelView::VantrelView (VantrelProcessor& owner)
     refreshCurve();
 
     buildAccessibility();
-    announced = state;
+    announcedCurve = curve;
     syncAccessibility();
 
     lastTick = juce::Time::getMillisecondCounterHiRes();
@@ -181,17 +181,29 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
 }
 
 //==============================================================================
-juce::String VantrelView::valueText (Control control) const
+float VantrelView::shown (Control control) const noexcept
 {
     switch (control)
     {
-        case Control::amount:  return percent (state.amount);
-        case Control::restore: return percent (state.restore);
-        case Control::mix:     return percent (state.mix);
-        case Control::shape:   return percent (state.shape);
-        case Control::output:  return vantrel::texts::decibels (state.output);
-        default:               return {};
+        case Control::amount:    return state.amount;
+        case Control::restore:   return state.restore;
+        case Control::mix:       return state.mix;
+        case Control::output:    return state.output;
+        case Control::shape:     return state.shape;
+        case Control::autoGain:  return state.autoGain ? 1.0f : 0.0f;
+        case Control::delta:     return state.delta ? 1.0f : 0.0f;
+        case Control::bypass:    return state.bypass ? 1.0f : 0.0f;
+        case Control::character: return (float) state.character;
+        case Control::quality:   return (float) state.quality;
+        case Control::theme:     return state.dark ? 1.0f : 0.0f;
+        case Control::none: case Control::point: case Control::plot: break;
     }
+    return 0.0f;
+}
+
+juce::String VantrelView::valueText (Control control) const
+{
+    return control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (control).format, shown (control)) : juce::String();
 }
 
 juce::String VantrelView::pointText (int index) const
@@ -206,23 +218,5 @@ juce::String VantrelView::pointText (int index) const
 
 juce::String VantrelView::tipText (Target target) const
 {
-    const bool second = target.index != 0;
-    switch (target.control)
-    {
-        case Control::amount:    return "How much thinner. The curve scales it at each frequency.";
-        case Control::restore:   return "Undoes soft clipping. Clean only undoes what it finds. Character goes further, lifting attacks.";
-        case Control::mix:       return "How much of the thinned sound you hear against the original.";
-        case Control::output:    return "The level after everything else.";
-        case Control::shape:     return "Harmonics takes out overtones. Body takes out weight.";
-        case Control::autoGain:  return "Keeps the level steady, so thinner doesn't just mean quieter.";
-        case Control::delta:     return "Hear only what's being removed.";
-        case Control::bypass:    return "Hear the track untouched.";
-        case Control::character: return second ? "Character: goes further, for effect." : "Clean: transparent, for fixing.";
-        case Control::quality:   return second ? "HQ: full resolution. Adds latency." : "Live: no latency. The curve is applied smoothed.";
-        case Control::theme:     return second ? "An ink window, for a dark room." : "A paper window.";
-        case Control::point:     return "Drag to move. Scroll to change its width. Double-click to remove.";
-        case Control::display:   return "Double-click to add a point, up to six.";
-        case Control::none:      break;
-    }
-    return {};
+    return vantrel::ui::tipOf (target.control, target.index);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessibleRegion.h"
+#include "Controls.h"
 #include "Layout.h"
 #include "Theme.h"
 #include "dsp/Curve.h"
@@ -37,13 +38,8 @@ public:
         [[nodiscard]] bool operator== (const State&) const = default;
     };
 
-    /** What the pointer can act on. The values index the accessibility slots. */
-    enum class Control : int
-    {
-        none, amount, restore, mix, output, shape, autoGain, delta, bypass,
-        character, quality, theme, point, display   // display stays last: the count below follows it
-    };
-    static constexpr int numControls = (int) Control::display + 1;
+    using Control = vantrel::ui::Control;
+    static constexpr int numControls = vantrel::ui::numControls;
 
     /** A control and, for switches and points, which segment or point. */
     struct Target
@@ -64,10 +60,13 @@ public:
     /** Everything over the analyser, then the tooltip: the last paint step. */
     void paintOverlay (juce::Graphics& g) const;
 
-    void paintSmallKnob (juce::Graphics& g, Control control, const char* label, float cx) const;
-    void paintSwitch (juce::Graphics& g, const vantrel::ui::layout::Switch& control, Control which, int selectedSegment) const;
-    void paintPill (juce::Graphics& g, juce::Rectangle<float> area, Control control, const char* label, bool on,
-                    juce::Colour onFill, juce::Colour onText, const juce::Font& font) const;
+    void paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
+    void paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
+    void paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
+
+    /** What the snapshot shows of a control: its plain value, 0 or 1 for a
+        button, a switch's segment; 0 for points and the plot. */
+    [[nodiscard]] float shown (Control control) const noexcept;
 
     /** The value shown under a knob or Shape: "30%", "+3.0 dB"; empty for others. */
     [[nodiscard]] juce::String valueText (Control control) const;
@@ -99,7 +98,8 @@ private:
     void paintSpectra (juce::Graphics& g) const;
     void paintHeaderControlsAndFooter (juce::Graphics& g) const;
     void paintAmount (juce::Graphics& g) const;
-    void paintBypass (juce::Graphics& g) const;
+    void paintControl (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
+    void paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
     void paintShape (juce::Graphics& g) const;
     void paintCredit (juce::Graphics& g) const;
     void paintLegend (juce::Graphics& g) const;
@@ -135,6 +135,9 @@ private:
     [[nodiscard]] float plainValue (Control control) const;
     void setPlain (Control control, float value);
     void setInOneGesture (Control control, float value);
+    /** The chosen segment of a two-way switch, and choosing one. */
+    [[nodiscard]] int segmentOf (Control control) const;
+    void chooseSegment (Control control, int segment);
     void openGesture (Control control);
     void closeGesture();
     void updateCursor();
@@ -144,16 +147,16 @@ private:
     void syncAccessibility();
     vantrel::ui::AccessibleRegion& addRegion (juce::Component& parent, juce::Rectangle<float> bounds, const juce::String& title,
                                               const juce::String& help, vantrel::ui::AccessibleRegion::Model model);
-    void addSlider (Control control, juce::Rectangle<float> bounds, const char* title);
-    void addToggle (Control control, juce::Rectangle<float> bounds, const char* title);
-    /** A switch's group and its two segments; the group's help is the
-        tooltip of segment `helpSegment`. */
-    void addSwitch (Control control, const vantrel::ui::layout::Switch& layout, const char* title, int helpSegment,
-                    std::function<int()> selection, std::function<void (int)> choose);
-    void addCurveRegions();
+    void addSlider (const vantrel::ui::ControlRow& row);
+    void addToggle (const vantrel::ui::ControlRow& row);
+    /** A switch's group and its two segments. */
+    void addSwitch (const vantrel::ui::ControlRow& row);
+    void addCurveRegions (const vantrel::ui::ControlRow& row);
     void writePointAmount (int index, double percent);
 
     // Pointer helpers.
+    /** In the plot: the nearest curve point within reach, or the plot itself. */
+    [[nodiscard]] Target pointOrPlotAt (juce::Point<float> position) const;
     void hoverOver (Target target, juce::Point<float> position, bool armTooltip);
     void editCurve (const vantrel::Curve& edited);
     void tellHostCurveChanged();
@@ -195,7 +198,7 @@ private:
     std::vector<std::unique_ptr<vantrel::ui::AccessibleRegion>> regions;   // in creation order
     // A slot per curve point, then one per control.
     std::array<vantrel::ui::AccessibleRegion*, vantrel::Curve::maxPoints + numControls> regionFor {};
-    State announced;
+    std::array<float, numControls> announcedValues {};   // what screen readers were last told each control shows
     vantrel::Curve announcedCurve;   // the curve screen readers were last told of
 
     // Paths and bar lists rebuilt by every paint, kept so that their memory is.

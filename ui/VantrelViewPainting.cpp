@@ -11,6 +11,7 @@
 namespace
 {
     namespace L = vantrel::ui::layout;
+    using vantrel::ui::ControlKind;
     using vantrel::ui::Align;
     using vantrel::ui::text;
     using Control = VantrelView::Control;
@@ -21,8 +22,6 @@ namespace
     constexpr float tooltipMaxWidth = 220.0f, tooltipLineHeight = 16.0f, tooltipBottomLimit = 592.0f;
     const std::array<float, 8> gridFrequencies { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
     const std::array<float, 4> gridLevels { -72, -48, -24, 0 };
-    const std::array<const char*, 3> knobLabels { "Restore", "Mix", "Output" };
-    const std::array<Control, 3> knobControls { Control::restore, Control::mix, Control::output };
 
     float characters (const juce::String& s) { return (float) s.length(); }
 
@@ -177,26 +176,35 @@ void VantrelView::paintHeaderControlsAndFooter (juce::Graphics& g) const
     g.setColour (wordmark.fill);
     g.fillPath (wordmark.path, juce::AffineTransform::translation (24.0f, 38.0f));
 
-    paintSwitch (g, L::character, Control::character, state.character);
-    paintSwitch (g, L::quality, Control::quality, state.quality);
     text (g, fonts.value, 760.0f, 32.0f, juce::String (state.latencyMs) + " ms", p.textMuted, Align::left);
-
-    paintPill (g, L::delta, Control::delta, "Delta", state.delta, p.hand, p.onHand, fonts.button);
-    paintBypass (g);
-    paintAmount (g);
-    for (size_t i = 0; i < knobControls.size(); ++i)
-        paintSmallKnob (g, knobControls[i], knobLabels[i], L::small::cx[i]);
-    paintPill (g, L::autoGain, Control::autoGain, "Auto gain", state.autoGain, p.selected, p.onSelected, fonts.label);
-    paintShape (g);
+    for (const auto& row : vantrel::ui::controlTable())
+        paintControl (g, row);
 
     paintCredit (g);
     text (g, fonts.value, 86.0f, 578.0f, JucePlugin_VersionString, p.textMuted, Align::left);
-    paintSwitch (g, L::theme, Control::theme, dark);
     paintLegend (g);
 }
 
-void VantrelView::paintSwitch (juce::Graphics& g, const L::Switch& control, Control which, int selectedSegment) const
+void VantrelView::paintControl (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
 {
+    switch (row.kind)
+    {
+        case ControlKind::dial:        paintAmount (g); break;
+        case ControlKind::knob:        paintSmallKnob (g, row); break;
+        case ControlKind::slider:      paintShape (g); break;
+        case ControlKind::pill:        paintPill (g, row); break;
+        case ControlKind::powerButton: paintBypass (g, row); break;
+        case ControlKind::twoWay:      paintSwitch (g, row); break;
+        case ControlKind::point:
+        case ControlKind::plot:        break;   // drawn with the curve, over the analyser
+    }
+}
+
+void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
+{
+    const auto& control = *row.hit.twoWay;
+    const auto which = row.control;
+    const int selectedSegment = (int) shown (which);
     const auto& p = *palette;
     const auto& font = control.h <= 28.0f ? theme->fonts.label : theme->fonts.button;
 
@@ -222,21 +230,27 @@ void VantrelView::paintSwitch (juce::Graphics& g, const L::Switch& control, Cont
     }
 }
 
-void VantrelView::paintPill (juce::Graphics& g, juce::Rectangle<float> area, Control control, const char* label, bool on,
-                             juce::Colour onFill, juce::Colour onText, const juce::Font& font) const
-{
-    const auto colour = on ? onFill : palette->text;
-    g.setColour (colour);
-    if (on)
-        roundedFill (g, area);
-    roundedOutline (g, area, hover.control == control ? 2.5f : 1.5f);
-    text (g, font, area.getCentreX(), area.getCentreY() + 4.5f, label, on ? onText : palette->text, Align::centre);
-}
-
-void VantrelView::paintBypass (juce::Graphics& g) const
+void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
 {
     const auto& p = *palette;
-    const juce::Rectangle<float> button { 904.0f, 12.0f, 32.0f, 32.0f };
+    const auto area = row.hit.bounds();
+    const bool on = shown (row.control) >= vantrel::switchThreshold;
+    const auto onFill = row.accentWhenOn ? p.hand : p.selected;
+    const auto onText = row.accentWhenOn ? p.onHand : p.onSelected;
+    const auto& font = area.getHeight() <= 28.0f ? theme->fonts.label : theme->fonts.button;
+
+    g.setColour (on ? onFill : p.text);
+    if (on)
+        roundedFill (g, area);
+    roundedOutline (g, area, hover.control == row.control ? 2.5f : 1.5f);
+    text (g, font, area.getCentreX(), area.getCentreY() + 4.5f, row.title, on ? onText : p.text, Align::centre);
+}
+
+void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
+{
+    const auto& p = *palette;
+    const auto centre = row.hit.bounds().getCentre();
+    const auto button = juce::Rectangle<float> (32.0f, 32.0f).withCentre (centre);
     const auto icon = state.bypass ? p.onSelected : p.text;
 
     if (state.bypass)
@@ -245,11 +259,12 @@ void VantrelView::paintBypass (juce::Graphics& g) const
         g.fillEllipse (button);
     }
     g.setColour (p.text);
-    g.drawEllipse (button, hover.control == Control::bypass ? 2.5f : 1.5f);
+    g.drawEllipse (button, hover.control == row.control ? 2.5f : 1.5f);
 
-    vantrel::ui::strokeArc (g, 920.0f, 29.0f, 7.0f, 38.0f, 322.0f, icon, 2.0f);
+    // The power sign sits a unit low, where it looks centred.
+    vantrel::ui::strokeArc (g, centre.x, centre.y + 1.0f, 7.0f, 38.0f, 322.0f, icon, 2.0f);
     g.setColour (icon);
-    g.fillRect (919.0f, 19.0f, 2.0f, 8.0f);
+    g.fillRect (centre.x - 1.0f, centre.y - 9.0f, 2.0f, 8.0f);
 }
 
 void VantrelView::paintAmount (juce::Graphics& g) const
@@ -294,11 +309,13 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     text (g, fonts.valueLarge, cx, 358.0f, valueText (Control::amount), active ? p.onReadout : p.text, Align::centre);
 }
 
-void VantrelView::paintSmallKnob (juce::Graphics& g, Control control, const char* label, float cx) const
+void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
 {
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
-    const float cy = L::small::cy;
+    const auto control = row.control;
+    const auto* label = row.title;
+    const float cx = row.hit.bounds().getCentreX(), cy = row.hit.bounds().getCentreY();
     const bool active = isActive (control);
     const bool isOutput = control == Control::output;
 
@@ -340,7 +357,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
 
     text (g, fonts.label, 340.0f, 492.0f, "Shape", p.text, Align::centre);
     g.setColour (p.grid);
-    g.fillRect (120.0f, 512.5f, 440.0f, 3.0f);
+    g.fillRect (L::shape::trackLeft, 512.5f, L::shape::trackWidth, 3.0f);
     g.fillRect (339.25f, 508.0f, 1.5f, 12.0f);
 
     text (g, fonts.label, 106.0f, 512.0f, "Harmonics", p.text, Align::right);
@@ -348,7 +365,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
     text (g, fonts.label, 574.0f, 512.0f, "Body", p.text, Align::left);
     text (g, fonts.value, 574.0f, 527.0f, vantrel::texts::percent (body), p.textMuted, Align::left);
 
-    const float x = 120.0f + 440.0f * s / 100.0f;
+    const float x = L::shape::xOfValue (s);
     g.setColour (p.selected);
     g.fillRoundedRectangle (x - 8.0f, 499.0f, 16.0f, 30.0f, 8.0f);
     g.setColour (p.onSelected);
@@ -621,7 +638,7 @@ std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
                 return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, bottom - (at.y - 12.0f) };
             }
             return std::nullopt;
-        case Control::display: case Control::none: break;
+        case Control::plot: case Control::none: break;
     }
     return std::nullopt;
 }

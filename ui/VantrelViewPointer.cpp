@@ -14,30 +14,33 @@ namespace
     using Target = VantrelView::Target;
 
     constexpr float dragPixels = 240.0f, fineDragPixels = 1200.0f;   // screen pixels for the full range
-    constexpr float shapeLeft = 120.0f, shapeWidth = 440.0f;
     constexpr float notchDelta = 0.234375f;                            // one notch of smooth scrolling
     constexpr double widthStep = 0.1, newPointWidth = 1.0;
     constexpr juce::uint32 tooltipDelayMs = 600, noteMs = 2000;
     const char* const sixPointsNote = "Six points is the most";
 
-    bool isKnob (Control c) noexcept
+    using vantrel::ui::ControlKind;
+
+    ControlKind kindOf (Control c) noexcept
     {
-        return c == Control::amount || c == Control::restore || c == Control::mix || c == Control::output;
+        return c == Control::none ? ControlKind::plot : vantrel::ui::rowOf (c).kind;
     }
 
+    /** Dragged up and down, stepped by the wheel. */
+    bool isKnob (Control c) noexcept
+    {
+        return c != Control::none && (kindOf (c) == ControlKind::dial || kindOf (c) == ControlKind::knob);
+    }
+
+    /** Toggled by each press. */
     bool isButton (Control c) noexcept
     {
-        return c == Control::autoGain || c == Control::delta || c == Control::bypass;
+        return c != Control::none && (kindOf (c) == ControlKind::pill || kindOf (c) == ControlKind::powerButton);
     }
 
     bool isSwitch (Control c) noexcept
     {
-        return c == Control::character || c == Control::quality || c == Control::theme;
-    }
-
-    float shapeAt (float x) noexcept
-    {
-        return juce::jlimit (0.0f, 100.0f, (x - shapeLeft) / shapeWidth * 100.0f);
+        return c != Control::none && kindOf (c) == ControlKind::twoWay;
     }
 
     /** The curve point a position in the plot stands for, clamped to its ranges. */
@@ -62,24 +65,14 @@ namespace
 //==============================================================================
 Target VantrelView::targetAt (juce::Point<float> p) const
 {
-    if (const int i = L::character.segmentAt (p); i >= 0)                 return { Control::character, i };
-    if (const int i = L::quality.segmentAt (p); i >= 0)                   return { Control::quality, i };
-    if (L::delta.contains (p))                                             return { Control::delta, 0 };
-    if (L::withinDisc (p, L::bypass::cx, L::bypass::cy, L::bypass::hit))   return { Control::bypass, 0 };
-    if (L::withinDisc (p, L::amount::cx, L::amount::cy, L::amount::hit))   return { Control::amount, 0 };
+    for (const auto& row : vantrel::ui::controlTable())
+        if (const int segment = row.hit.at (p); segment >= 0)
+            return row.kind == ControlKind::plot ? pointOrPlotAt (p) : Target { row.control, segment };
+    return {};
+}
 
-    constexpr std::array<Control, 3> knobs { Control::restore, Control::mix, Control::output };
-    for (size_t i = 0; i < knobs.size(); ++i)
-        if (L::withinDisc (p, L::small::cx[i], L::small::cy, L::small::hit))
-            return { knobs[i], 0 };
-
-    if (L::autoGain.contains (p))                                          return { Control::autoGain, 0 };
-    if (L::shape::hit.contains (p))                                        return { Control::shape, 0 };
-    if (const int i = L::theme.segmentAt (p); i >= 0)                     return { Control::theme, i };
-
-    if (! L::plot.contains (p))
-        return {};
-
+Target VantrelView::pointOrPlotAt (juce::Point<float> p) const
+{
     int nearest = -1;
     float nearestDistance = L::pointHit;
     for (int i = 0; i < curve.count; ++i)
@@ -88,28 +81,14 @@ Target VantrelView::targetAt (juce::Point<float> p) const
             nearest = i;
             nearestDistance = d;
         }
-    return nearest >= 0 ? Target { Control::point, nearest } : Target { Control::display, 0 };
+    return nearest >= 0 ? Target { Control::point, nearest } : Target { Control::plot, 0 };
 }
 
 //==============================================================================
 juce::RangedAudioParameter* VantrelView::parameterOf (Control control) const
 {
-    const char* id = nullptr;
-    switch (control)
-    {
-        case Control::amount:    id = vantrel::ids::amount; break;
-        case Control::restore:   id = vantrel::ids::restore; break;
-        case Control::mix:       id = vantrel::ids::mix; break;
-        case Control::output:    id = vantrel::ids::output; break;
-        case Control::shape:     id = vantrel::ids::shape; break;
-        case Control::autoGain:  id = vantrel::ids::autoGain; break;
-        case Control::delta:     id = vantrel::ids::delta; break;
-        case Control::bypass:    id = vantrel::ids::bypass; break;
-        case Control::character: id = vantrel::ids::character; break;
-        case Control::quality:   id = vantrel::ids::quality; break;
-        case Control::none: case Control::theme: case Control::point: case Control::display: return nullptr;
-    }
-    return processor.getParameterTree().getParameter (id);
+    const char* id = control != Control::none ? vantrel::ui::rowOf (control).parameterId : nullptr;
+    return id != nullptr ? processor.getParameterTree().getParameter (id) : nullptr;
 }
 
 float VantrelView::plainValue (Control control) const
@@ -128,6 +107,21 @@ void VantrelView::setPlain (Control control, float value)
     const float normalised = range.convertTo0to1 (range.snapToLegalValue (value));
     if (! juce::approximatelyEqual (normalised, parameter->getValue()))
         parameter->setValueNotifyingHost (normalised);
+}
+
+int VantrelView::segmentOf (Control control) const
+{
+    if (control == Control::theme)
+        return processor.darkTheme.load() ? 1 : 0;
+    return (int) std::nearbyint (plainValue (control));
+}
+
+void VantrelView::chooseSegment (Control control, int segment)
+{
+    if (control == Control::theme)
+        processor.setDarkTheme (segment == 1);
+    else
+        setInOneGesture (control, (float) segment);
 }
 
 void VantrelView::openGesture (Control control)
@@ -161,18 +155,8 @@ void VantrelView::setInOneGesture (Control control, float value)
 void VantrelView::updateCursor()
 {
     const auto c = (pressed.control != Control::none ? pressed : hover).control;
-    auto standard = juce::MouseCursor::NormalCursor;
-    if (isKnob (c))
-        standard = juce::MouseCursor::UpDownResizeCursor;
-    else if (c == Control::shape)
-        standard = juce::MouseCursor::LeftRightResizeCursor;
-    else if (isButton (c) || isSwitch (c))
-        standard = juce::MouseCursor::PointingHandCursor;
-    else if (c == Control::point)
-        standard = juce::MouseCursor::DraggingHandCursor;
-    else if (c == Control::display && curve.count < vantrel::Curve::maxPoints)
-        standard = juce::MouseCursor::CrosshairCursor;
-    setMouseCursor (standard);
+    const bool full = c == Control::plot && curve.count >= vantrel::Curve::maxPoints;
+    setMouseCursor (c == Control::none || full ? juce::MouseCursor::NormalCursor : vantrel::ui::rowOf (c).cursor);
 }
 
 //==============================================================================
@@ -227,26 +211,22 @@ void VantrelView::mouseDown (const juce::MouseEvent& e)
     {
         pressed = t;
         openGesture (c);
-        setPlain (c, shapeAt (e.position.x));
+        setPlain (c, L::shape::valueAtX (e.position.x));
     }
-    else if (c == Control::character || c == Control::quality)
+    else if (isSwitch (c))
     {
-        setInOneGesture (c, (float) t.index);
+        chooseSegment (c, t.index);
     }
     else if (isButton (c))
     {
         setInOneGesture (c, plainValue (c) >= 0.5f ? 0.0f : 1.0f);
-    }
-    else if (c == Control::theme)
-    {
-        processor.setDarkTheme (t.index == 1);
     }
     else if (c == Control::point)
     {
         selected = t.index;
         pressed = t;
     }
-    else if (c == Control::display)
+    else if (c == Control::plot)
     {
         selected = -1;
     }
@@ -282,7 +262,7 @@ void VantrelView::mouseDrag (const juce::MouseEvent& e)
     }
     else if (c == Control::shape)
     {
-        setPlain (c, shapeAt (e.position.x));
+        setPlain (c, L::shape::valueAtX (e.position.x));
     }
     else if (c == Control::point && pressed.index < curve.count)
     {
@@ -329,7 +309,7 @@ void VantrelView::mouseDoubleClick (const juce::MouseEvent& e)
     {
         removePoint (t.index);
     }
-    else if (c == Control::display)
+    else if (c == Control::plot)
     {
         if (curve.count >= vantrel::Curve::maxPoints)
         {
@@ -377,7 +357,7 @@ void VantrelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     }
     else
     {
-        const float step = t.control == Control::output ? 0.5f : 1.0f;
+        const float step = vantrel::ui::rowOf (t.control).step;
         const auto& range = parameterOf (t.control)->getNormalisableRange();
         const float v = std::round ((step * (float) notches + plainValue (t.control)) / step) * step;
         setInOneGesture (t.control, juce::jlimit (range.start, range.end, v));

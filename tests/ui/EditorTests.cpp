@@ -253,7 +253,7 @@ TEST (ViewModel, ScreenReadersHearOfThePointThatMovedAndOfNothingElse)
     p.setCurve (pointsAt ({ 100, 1000, 5000 }));
     VantrelView view (p);
     VantrelViewProbe probe { view };
-    constexpr size_t group = vantrel::Curve::maxPoints + (size_t) VantrelView::Control::display;
+    constexpr size_t group = vantrel::Curve::maxPoints + (size_t) VantrelView::Control::plot;
     auto counts = [&] { return std::array { probe.announcements (0), probe.announcements (1), probe.announcements (2), probe.announcements (group) }; };
     const auto before = counts();
 

@@ -219,7 +219,7 @@ TEST (Paint, AnalyserOnlyRepaintsAndTooltipWrapping)
     // last line of one word where the lines could be evened out.
     for (const auto& [target, what] : { std::pair { VantrelView::Target { Control::amount, 0 }, "Amount" },
                                         { { Control::restore, 0 }, "Restore" }, { { Control::mix, 0 }, "Mix" },
-                                        { { Control::quality, 1 }, "HQ" }, { { Control::display, 0 }, "the plot" },
+                                        { { Control::quality, 1 }, "HQ" }, { { Control::plot, 0 }, "the plot" },
                                         { { Control::autoGain, 0 }, "Auto gain" }, { { Control::point, 0 }, "a point" } })
     {
         const auto text = f.view.tipText (target);

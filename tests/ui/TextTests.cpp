@@ -116,7 +116,7 @@ TEST (Texts, EveryTargetHasItsTooltip)
         { { Control::theme, 0 }, "A paper window." },
         { { Control::theme, 1 }, "An ink window, for a dark room." },
         { { Control::point, 3 }, "Drag to move. Scroll to change its width. Double-click to remove." },
-        { { Control::display, 0 }, "Double-click to add a point, up to six." },
+        { { Control::plot, 0 }, "Double-click to add a point, up to six." },
         { { Control::none, 0 }, "" },
     };
     for (const auto& row : rows)
