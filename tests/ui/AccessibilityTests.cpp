@@ -112,26 +112,29 @@ TEST (Accessibility, EveryRegionHasItsRoleTitleAndHelp)
     ASSERT_NE (w.editor->getAccessibilityHandler(), nullptr) << "the editor is on a window";
 
     using Role = juce::AccessibilityRole;
-    struct Row { const char* title; Role role; const char* help; };
+    // Each region's help is its control's tooltip (a switch's group: the
+    // tooltip of the segment that speaks for it).
+    using vantrel::ui::Control, vantrel::ui::tipOf;
+    struct Row { const char* title; Role role; juce::String help; };
     const Row rows[] {
-        { "Amount", Role::slider, "How much thinner. The curve scales it at each frequency." },
-        { "Shape", Role::slider, "Harmonics takes out overtones. Body takes out weight." },
-        { "Restore", Role::slider, "Undoes soft clipping. Clean only undoes what it finds. Character goes further, lifting attacks." },
-        { "Mix", Role::slider, "How much of the thinned sound you hear against the original." },
-        { "Output", Role::slider, "The level after everything else." },
-        { "Auto gain", Role::toggleButton, "Keeps the level steady, so thinner doesn't just mean quieter." },
-        { "Delta", Role::toggleButton, "Hear only what's being removed." },
-        { "Character", Role::group, "Clean: transparent, for fixing." },
-        { "Quality", Role::group, "Live: no latency. The curve is applied smoothed." },
-        { "Bypass", Role::toggleButton, "Hear the track untouched." },
-        { "Thinning curve", Role::group, "Double-click to add a point, up to six." },
-        { "Curve point 1", Role::slider, "Drag to move. Scroll to change its width. Double-click to remove." },
-        { "Curve point 6", Role::slider, "Drag to move. Scroll to change its width. Double-click to remove." },
-        { "Theme", Role::group, "An ink window, for a dark room." },
-        { "Clean", Role::radioButton, "Clean: transparent, for fixing." },
-        { "HQ", Role::radioButton, "HQ: full resolution. Adds latency." },
-        { "Light", Role::radioButton, "A paper window." },
-        { "Dark", Role::radioButton, "An ink window, for a dark room." },
+        { "Amount", Role::slider, tipOf (Control::amount, 0) },
+        { "Shape", Role::slider, tipOf (Control::shape, 0) },
+        { "Restore", Role::slider, tipOf (Control::restore, 0) },
+        { "Mix", Role::slider, tipOf (Control::mix, 0) },
+        { "Output", Role::slider, tipOf (Control::output, 0) },
+        { "Auto gain", Role::toggleButton, tipOf (Control::autoGain, 0) },
+        { "Delta", Role::toggleButton, tipOf (Control::delta, 0) },
+        { "Character", Role::group, tipOf (Control::character, 0) },
+        { "Quality", Role::group, tipOf (Control::quality, 0) },
+        { "Bypass", Role::toggleButton, tipOf (Control::bypass, 0) },
+        { "Thinning curve", Role::group, tipOf (Control::plot, 0) },
+        { "Curve point 1", Role::slider, tipOf (Control::point, 0) },
+        { "Curve point 6", Role::slider, tipOf (Control::point, 5) },
+        { "Theme", Role::group, tipOf (Control::theme, 1) },
+        { "Clean", Role::radioButton, tipOf (Control::character, 0) },
+        { "HQ", Role::radioButton, tipOf (Control::quality, 1) },
+        { "Light", Role::radioButton, tipOf (Control::theme, 0) },
+        { "Dark", Role::radioButton, tipOf (Control::theme, 1) },
     };
     for (const auto& row : rows)
     {

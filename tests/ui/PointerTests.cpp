@@ -338,3 +338,160 @@ TEST (Pointer, ATooltipShowsAfterTheDelayAndAPressHidesIt)
     EXPECT_EQ (d.probe->tip(), VantrelView::Target {}) << "a press hides it";
     d.release (amountRing);
 }
+
+namespace
+{
+    juce::Image paintView (VantrelView& view)
+    {
+        juce::Image image (juce::Image::RGB, 960, 600, true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, true);
+        return image;
+    }
+
+    /** The smallest rectangle around the pixels two pictures differ in. */
+    juce::Rectangle<int> changedArea (const juce::Image& a, const juce::Image& b)
+    {
+        juce::Rectangle<int> area;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    area = area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : area.getUnion ({ x, y, 1, 1 });
+        return area;
+    }
+
+    /** What pressing segment or control `c` must change: its parameter, or the theme. */
+    float shownValue (Driver& d, const vantrel::ui::ControlRow& row)
+    {
+        return row.parameterId != nullptr ? d.plain (row.parameterId) : (d.processor.darkTheme.load() ? 1.0f : 0.0f);
+    }
+}
+
+// Every control takes the pointer where it is painted: at the centre of its
+// hit shape (of each segment, for switches) the pointer finds that control,
+// hovering it changes the picture only around it, and pressing (and
+// dragging) there changes its own parameter and no other.
+TEST (Pointer, EveryControlTakesThePointerWhereItIsPainted)
+{
+    using vantrel::ui::ControlKind;
+    // Hovering darkens a knob's ticks and edges just outside its hit shape,
+    // and shows its value's readout up to 40 units below it.
+    constexpr int besideHit = 8, belowHit = 40;
+
+    for (const auto& row : vantrel::ui::controlTable())
+    {
+        if (row.kind == ControlKind::point || row.kind == ControlKind::plot)
+            continue;
+        const int segments = row.kind == ControlKind::twoWay ? 2 : 1;
+        for (int segment = 0; segment < segments; ++segment)
+        {
+            Driver d;
+            const auto centre = row.hit.bounds (segments == 2 ? segment : -1).getCentre();
+            const auto what = juce::String (row.title) + " segment " + juce::String (segment);
+
+            // Switches hover only their unchosen segment visibly: choose the other one first.
+            if (segments == 2)
+            {
+                d.click (row.hit.bounds (1 - segment).getCentre());
+                d.release (neutral);
+                d.view->mouseMove (d.event (neutral, {}));
+            }
+            const auto before = paintView (*d.view);
+            d.view->mouseMove (d.event (centre, {}));
+            ASSERT_EQ (d.probe->hover(), (VantrelView::Target { row.control, segment })) << what;
+            const auto changed = changedArea (before, paintView (*d.view));
+            const auto allowed = row.hit.bounds().toNearestIntEdges().expanded (besideHit).withTrimmedBottom (-belowHit);
+            EXPECT_FALSE (changed.isEmpty()) << what << ": hovering shows nothing";
+            EXPECT_TRUE (allowed.contains (changed)) << what << ": hovering changed " << changed.toString() << ", outside " << allowed.toString();
+
+            const float before0 = shownValue (d, row);
+            const auto sentBefore = d.host.values.size();
+            auto* own = row.parameterId != nullptr ? d.processor.getParameterTree().getParameter (row.parameterId) : nullptr;
+            const float towardsTheMiddle = own != nullptr && own->getValue() > 0.5f ? -1.0f : 1.0f;
+            d.press (centre);
+            if (row.kind == ControlKind::dial || row.kind == ControlKind::knob)
+                d.dragTo (centre - juce::Point<float> (0.0f, 60.0f * towardsTheMiddle));
+            else if (row.kind == ControlKind::slider)
+                d.dragTo (centre + juce::Point<float> (100.0f * towardsTheMiddle, 0.0f));
+            d.release (centre);
+
+            const float after = shownValue (d, row);
+            if (segments == 2)
+                EXPECT_EQ (after, (float) segment) << what;
+            else
+                EXPECT_NE (after, before0) << what;
+
+            for (size_t i = sentBefore; i < d.host.values.size(); ++i)
+                EXPECT_EQ (d.host.values[i].first, own != nullptr ? own->getParameterIndex() : -1)
+                    << what << ": pressing it changed parameter " << d.host.values[i].first;
+        }
+    }
+}
+
+// The switches' segments read as they are labelled, without a display: the
+// segment a screen reader reads as "Dark" chooses the dark theme, and so on.
+TEST (Pointer, EverySwitchSegmentDoesWhatItsLabelSays)
+{
+    struct Row { const char* label; vantrel::ui::Control control; float chosen; };
+    const Row rows[] {
+        { "Clean", Control::character, 0 }, { "Character", Control::character, 1 },
+        { "Live", Control::quality, 0 },    { "HQ", Control::quality, 1 },
+        { "Light", Control::theme, 0 },     { "Dark", Control::theme, 1 },
+    };
+    for (const auto& row : rows)
+    {
+        Driver d;
+        const auto& tableRow = vantrel::ui::rowOf (row.control);
+        const auto& segments = tableRow.hit.twoWay->segments;
+        const int index = juce::String (segments[0].label) == row.label ? 0 : juce::String (segments[1].label) == row.label ? 1 : -1;
+        ASSERT_GE (index, 0) << row.label << " is no segment of " << tableRow.title;
+
+        // Choose the other segment, then this one by its label's place.
+        d.click (tableRow.hit.bounds (1 - index).getCentre());
+        d.click (tableRow.hit.bounds (index).getCentre());
+        EXPECT_EQ (shownValue (d, tableRow), row.chosen) << row.label;
+
+        // The screen reader's region of that name does the same.
+        juce::Component* region = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (child->getTitle() == row.label && child->getParentComponent()->getTitle() == tableRow.title)
+                    region = child;
+                find (*child);
+            }
+        };
+        find (*d.view);
+        ASSERT_NE (region, nullptr) << row.label;
+        d.click (tableRow.hit.bounds (1 - index).getCentre());
+        auto* accessible = dynamic_cast<vantrel::ui::AccessibleRegion*> (region);
+        ASSERT_NE (accessible, nullptr) << row.label;
+        accessible->createAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
+        EXPECT_EQ (shownValue (d, tableRow), row.chosen) << row.label << " pressed by a screen reader";
+    }
+}
+
+// The Live curve spans the whole plot: its first and last values are drawn
+// at the plot's left and right edges.
+TEST (Pointer, TheLiveCurveReachesBothEdgesOfThePlot)
+{
+    Driver d;
+    setParameter (d.processor, vantrel::ids::quality, 0.0f);
+    d.probe->refreshAfterEdit();
+    auto& applied = d.probe->displayCurve();
+    for (size_t i = 0; i < applied.size(); ++i)
+        applied[i] = i < applied.size() / 2 ? 1.6f : 0.4f;   // flat at each end, away from the drawn curve at 100 %
+    const auto image = paintView (*d.view);
+
+    auto handAt = [&] (float x, double value)
+    {
+        const int y = (int) std::floor (L::yOfCurveValue (value));
+        for (int dy = -1; dy <= 1; ++dy)
+            if (image.getPixelAt ((int) std::floor (x), y + dy).getBlue() > 200 && image.getPixelAt ((int) std::floor (x), y + dy).getRed() < 120)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (handAt (L::plot.getX() + 0.5f, 1.6)) << "the left end";
+    EXPECT_TRUE (handAt (L::plot.getRight() - 0.5f, 0.4)) << "the right end";
+}
