@@ -84,18 +84,11 @@ VantrelView::State VantrelView::readState() const
     };
 
     State s;
-    s.amount = plain (vantrel::ids::amount);
-    s.shape = plain (vantrel::ids::shape);
-    s.restore = plain (vantrel::ids::restore);
-    s.mix = plain (vantrel::ids::mix);
-    s.output = plain (vantrel::ids::output);
-    s.autoGain = plain (vantrel::ids::autoGain) >= vantrel::switchThreshold;
-    s.delta = plain (vantrel::ids::delta) >= vantrel::switchThreshold;
-    s.bypass = plain (vantrel::ids::bypass) >= vantrel::switchThreshold;
-    s.character = (int) std::nearbyint (plain (vantrel::ids::character));
-    s.quality = (int) std::nearbyint (plain (vantrel::ids::quality));
-    s.dark = processor.darkTheme.load();
-    s.latencyMs = s.quality == 1 ? processor.getLatencyMilliseconds() : 0;
+    for (const auto& row : vantrel::ui::controlTable())
+        if (row.parameterId != nullptr)
+            s[row.control] = plain (row.parameterId);
+    s[Control::theme] = processor.darkTheme.load() ? 1.0f : 0.0f;
+    s.latencyMs = s.segment (Control::quality) == 1 ? processor.getLatencyMilliseconds() : 0;
     s.curveGeneration = processor.getCurveGeneration();
     return s;
 }
@@ -113,11 +106,11 @@ void VantrelView::refreshCurve()
         if (target->control == Control::point && target->index >= count)
             *target = {};
 
-    if (state.quality == 0 && (displayGeneration != state.curveGeneration || displayQuality != 0))
+    if (state.segment (Control::quality) == 0 && (displayGeneration != state.curveGeneration || displayQuality != 0))
         displayCurve = processor.getDisplayCurve();
 
     displayGeneration = state.curveGeneration;
-    displayQuality = state.quality;
+    displayQuality = state.segment (Control::quality);
 }
 
 void VantrelView::refreshAfterEdit()
@@ -170,7 +163,7 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
         return;
 
     // The window around the canvas is filled with the theme's ground too.
-    if (now.dark != state.dark)
+    if (now.isOn (Control::theme) != state.isOn (Control::theme))
         if (auto* window = getParentComponent())
             window->repaint();
 
@@ -181,29 +174,9 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
 }
 
 //==============================================================================
-float VantrelView::shown (Control control) const noexcept
-{
-    switch (control)
-    {
-        case Control::amount:    return state.amount;
-        case Control::restore:   return state.restore;
-        case Control::mix:       return state.mix;
-        case Control::output:    return state.output;
-        case Control::shape:     return state.shape;
-        case Control::autoGain:  return state.autoGain ? 1.0f : 0.0f;
-        case Control::delta:     return state.delta ? 1.0f : 0.0f;
-        case Control::bypass:    return state.bypass ? 1.0f : 0.0f;
-        case Control::character: return (float) state.character;
-        case Control::quality:   return (float) state.quality;
-        case Control::theme:     return state.dark ? 1.0f : 0.0f;
-        case Control::none: case Control::point: case Control::plot: break;
-    }
-    return 0.0f;
-}
-
 juce::String VantrelView::valueText (Control control) const
 {
-    return control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (control).format, shown (control)) : juce::String();
+    return control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (control).format, state[control]) : juce::String();
 }
 
 juce::String VantrelView::pointText (int index) const

@@ -5,6 +5,7 @@
 #include "Layout.h"
 #include "Theme.h"
 #include "dsp/Curve.h"
+#include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,22 +25,25 @@ class VantrelView : public juce::Component,
                     private juce::Timer
 {
 public:
-    /** The snapshot the view paints from. */
+    using Control = vantrel::ui::Control;
+    static constexpr int numControls = vantrel::ui::numControls;
+
+    /** The snapshot the view paints from: each control's plain value (a
+        button's 0 or 1, a switch's segment; the theme's 1 when dark). */
     struct State
     {
-        float amount = 30.0f, shape = 50.0f, restore = 0.0f, mix = 100.0f, output = 0.0f;
-        bool autoGain = true, delta = false, bypass = false;
-        int character = 0, quality = 1;
-        bool dark = false;
+        std::array<float, numControls> values {};
         int latencyMs = 0;
         int curveGeneration = -1;
+
+        [[nodiscard]] float operator[] (Control control) const noexcept { return values[(size_t) control]; }
+        [[nodiscard]] float& operator[] (Control control) noexcept { return values[(size_t) control]; }
+        [[nodiscard]] bool isOn (Control control) const noexcept { return (*this)[control] >= vantrel::switchThreshold; }
+        [[nodiscard]] int segment (Control control) const noexcept { return (int) std::nearbyint ((*this)[control]); }
 
         /** Floats compared exactly: a NaN counts as a change. */
         [[nodiscard]] bool operator== (const State&) const = default;
     };
-
-    using Control = vantrel::ui::Control;
-    static constexpr int numControls = vantrel::ui::numControls;
 
     /** A control and, for switches and points, which segment or point. */
     struct Target
@@ -63,10 +67,6 @@ public:
     void paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
     void paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
     void paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
-
-    /** What the snapshot shows of a control: its plain value, 0 or 1 for a
-        button, a switch's segment; 0 for points and the plot. */
-    [[nodiscard]] float shown (Control control) const noexcept;
 
     /** The value shown under a knob or Shape: "30%", "+3.0 dB"; empty for others. */
     [[nodiscard]] juce::String valueText (Control control) const;

@@ -49,7 +49,7 @@ namespace
 //==============================================================================
 void VantrelView::paint (juce::Graphics& g)
 {
-    palette = &theme->palette (state.dark);
+    palette = &theme->palette (state.isOn (Control::theme));
     hairline = 1.0f / std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
 
     const bool analyserOnly = vantrel::ui::isAnalyserOnly (g.getClipBounds());
@@ -107,7 +107,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
     const auto& analyser = processor.getAnalyser();
     const auto& input = analyser.getInputSpectrum();
     const auto& result = analyser.getResultSpectrum();
-    const bool delta = state.delta && ! state.bypass;
+    const bool delta = state.isOn (Control::delta) && ! state.isOn (Control::bypass);
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (L::plot.toNearestInt());
@@ -139,7 +139,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
         return path;
     };
 
-    if (! state.bypass)
+    if (! state.isOn (Control::bypass))
     {
         const float w = delta ? barWidth : thin();
         bars.clear();
@@ -170,7 +170,7 @@ void VantrelView::paintHeaderControlsAndFooter (juce::Graphics& g) const
 {
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
-    const int dark = state.dark ? 1 : 0;
+    const int dark = state.segment (Control::theme);
 
     const auto& wordmark = theme->wordmark[(size_t) dark];
     g.setColour (wordmark.fill);
@@ -204,7 +204,7 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
 {
     const auto& control = *row.hit.twoWay;
     const auto which = row.control;
-    const int selectedSegment = (int) shown (which);
+    const int selectedSegment = state.segment (which);
     const auto& p = *palette;
     const auto& font = control.h <= 28.0f ? theme->fonts.label : theme->fonts.button;
 
@@ -234,7 +234,7 @@ void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& r
 {
     const auto& p = *palette;
     const auto area = row.hit.bounds();
-    const bool on = shown (row.control) >= vantrel::switchThreshold;
+    const bool on = state.isOn (row.control);
     const auto onFill = row.accentWhenOn ? p.hand : p.selected;
     const auto onText = row.accentWhenOn ? p.onHand : p.onSelected;
     const auto& font = area.getHeight() <= 28.0f ? theme->fonts.label : theme->fonts.button;
@@ -251,9 +251,9 @@ void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow&
     const auto& p = *palette;
     const auto centre = row.hit.bounds().getCentre();
     const auto button = juce::Rectangle<float> (32.0f, 32.0f).withCentre (centre);
-    const auto icon = state.bypass ? p.onSelected : p.text;
+    const auto icon = state.isOn (Control::bypass) ? p.onSelected : p.text;
 
-    if (state.bypass)
+    if (state.isOn (Control::bypass))
     {
         g.setColour (p.selected);
         g.fillEllipse (button);
@@ -273,10 +273,10 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
     const bool active = isActive (Control::amount);
-    const float a = state.amount / 100.0f;
+    const float a = state[Control::amount] / 100.0f;
     const float alpha = L::angleOf (a);
-    const auto arc = state.bypass ? p.textMuted : p.hand;
-    const auto ring = state.bypass ? p.textMuted : p.text;
+    const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.hand;
+    const auto ring = state.isOn (Control::bypass) ? p.textMuted : p.text;
 
     text (g, fonts.title, cx, 100.0f, "Amount", p.text, Align::centre);
 
@@ -324,7 +324,7 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : -135.0f;
 
     vantrel::ui::strokeArc (g, cx, cy, 29.0f, -135.0f, 135.0f, p.grid, 3.5f);
-    vantrel::ui::strokeArc (g, cx, cy, 29.0f, origin, theta, state.bypass ? p.textMuted : p.hand, 3.5f);
+    vantrel::ui::strokeArc (g, cx, cy, 29.0f, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.hand, 3.5f);
     if (isOutput)
     {
         g.setColour (active ? p.text : p.textMuted);
@@ -352,7 +352,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
 {
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
-    const float s = state.shape;
+    const float s = state[Control::shape];
     const auto body = std::nearbyint (s);
 
     text (g, fonts.label, 340.0f, 492.0f, "Shape", p.text, Align::centre);
@@ -380,7 +380,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
 
 void VantrelView::paintCredit (juce::Graphics& g) const
 {
-    const auto& credit = theme->credit[state.dark ? 1 : 0];
+    const auto& credit = theme->credit[state.segment (Control::theme)];
     const auto box = credit.viewBox;
     if (! (box.getWidth() > 0.0f && box.getHeight() > 0.0f))
         return;
@@ -396,7 +396,7 @@ void VantrelView::paintLegend (juce::Graphics& g) const
 {
     const auto& p = *palette;
     const auto& font = theme->fonts.label;
-    const bool delta = state.delta && ! state.bypass;
+    const bool delta = state.isOn (Control::delta) && ! state.isOn (Control::bypass);
     const float t = thin();
 
     // Swatches centred on a line start on whole physical pixels, so a
@@ -409,7 +409,7 @@ void VantrelView::paintLegend (juce::Graphics& g) const
     g.fillRect (24.0f, onPixels (60.0f - resultThickness / 2.0f), 18.0f, resultThickness);
     text (g, font, 48.0f, 64.0f, "Result", p.textMuted, Align::left);
 
-    g.setColour (state.bypass ? p.textMuted : p.original);
+    g.setColour (state.isOn (Control::bypass) ? p.textMuted : p.original);
     g.fillRect (100.0f, onPixels (60.0f - t / 2.0f), 18.0f, t);
     text (g, font, 124.0f, 64.0f, "Original", p.textMuted, Align::left);
 
@@ -439,11 +439,11 @@ const juce::Path& VantrelView::curvePath() const
 void VantrelView::paintCurve (juce::Graphics& g) const
 {
     const auto& p = *palette;
-    const auto opacity = (juce::uint8) std::lround (255.0f * (state.bypass ? dimmedOpacity : 1.0f));
+    const auto opacity = (juce::uint8) std::lround (255.0f * (state.isOn (Control::bypass) ? dimmedOpacity : 1.0f));
     const auto hand = p.hand.withAlpha (opacity), ground = p.ground.withAlpha (opacity);
     const auto& drawn = curvePath();
 
-    if (state.quality != 0)
+    if (state.segment (Control::quality) != 0)
     {
         g.setColour (ground);
         g.strokePath (drawn, juce::PathStrokeType (5.0f, mitered, butt));
@@ -494,11 +494,11 @@ juce::String VantrelView::stateLine() const
 {
     if (note.isNotEmpty())
         return note;
-    if (state.bypass)
+    if (state.isOn (Control::bypass))
         return "Bypassed";
-    if (state.delta)
+    if (state.isOn (Control::delta))
         return "Delta: you hear only what's removed";
-    if (state.quality == 0)
+    if (state.segment (Control::quality) == 0)
         return "Live: the applied curve is smoothed";
     return {};
 }
@@ -527,7 +527,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
         return;
 
     const auto& p = *palette;
-    if (state.bypass)
+    if (state.isOn (Control::bypass))
         g.beginTransparencyLayer (dimmedOpacity);
 
     for (int k = 0; k < curve.count; ++k)
@@ -571,7 +571,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
         }
     }
 
-    if (state.bypass)
+    if (state.isOn (Control::bypass))
         g.endTransparencyLayer();
 }
 

@@ -166,7 +166,7 @@ TEST (ViewModel, AutomationRepaintsOnTheNextTickAndAnUnchangedValueDoesNot)
     setParameter (p, vantrel::ids::amount, 64.0f);
     probe.tick (1000.0, 1000);
     EXPECT_TRUE (repaints.takeWhole());
-    EXPECT_EQ (probe.state().amount, 64.0f);
+    EXPECT_EQ (probe.state()[VantrelView::Control::amount], 64.0f);
 
     setParameter (p, vantrel::ids::amount, 64.0f);
     probe.tick (1016.0, 1016);

@@ -33,7 +33,8 @@ TEST (Texts, ValuesRoundToWholePercentAndOutputToOneDecimal)
     for (const auto& row : rows)
     {
         auto& s = f.probe.state();
-        s.amount = s.restore = s.mix = s.shape = s.output = row.value;
+        for (const auto c : { Control::amount, Control::restore, Control::mix, Control::shape, Control::output })
+            s[c] = row.value;
         EXPECT_EQ (f.view.valueText (row.control), row.text) << (int) row.control << " at " << row.value;
     }
 }
@@ -61,9 +62,11 @@ TEST (Texts, TheHostAndTheWindowShowOneTextForEveryValue)
         const float value = parameter->convertFrom0to1 (normalised);   // what the host's formatter is handed
 
         auto& s = f.probe.state();
-        s.amount = s.restore = s.mix = s.shape = s.output = value;
+        for (const auto c : { Control::amount, Control::restore, Control::mix, Control::shape, Control::output })
+            s[c] = value;
         EXPECT_EQ (parameter->getText (normalised, 0), f.view.valueText (row.control)) << row.id << " at " << value;
-        s.amount = s.restore = s.mix = s.shape = s.output = row.value;
+        for (const auto c : { Control::amount, Control::restore, Control::mix, Control::shape, Control::output })
+            s[c] = row.value;
         EXPECT_EQ (f.view.valueText (row.control), row.text) << row.id << " at " << row.value;
     }
 }
