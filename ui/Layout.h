@@ -71,12 +71,17 @@ namespace small
     inline constexpr std::array<float, 3> cx { 724.0f, 808.0f, 892.0f };   // Restore, Mix, Output
     inline constexpr float cy = 428.0f;
     inline constexpr float hit = 32.0f;
+    // Below each knob's centre: its label's baseline, its value's readout
+    // box and the value's baseline in it.
+    inline constexpr float labelBelow = 46.0f, readoutBelow = 53.0f, readoutHeight = 17.0f, valueBelow = 65.5f;
 }
 
 namespace amount
 {
     inline constexpr float cx = 808.0f, cy = 222.0f;
     inline constexpr float hit = 106.0f;
+    inline constexpr float ring = 84.0f;   // the value ring's outer edge
+    inline const juce::Rectangle<float> readout { 768.0f, 334.0f, 80.0f, 32.0f };
 }
 
 namespace bypass

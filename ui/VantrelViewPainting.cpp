@@ -276,7 +276,7 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     const float a = state[Control::amount] / 100.0f;
     const float alpha = L::angleOf (a);
     const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.hand;
-    const auto ring = state.isOn (Control::bypass) ? p.textMuted : p.text;
+    const auto ringColour = state.isOn (Control::bypass) ? p.textMuted : p.text;
 
     text (g, fonts.title, cx, 100.0f, "Amount", p.text, Align::centre);
 
@@ -290,9 +290,9 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     // A ring from nearly a disc at 0 % to a hairline at 100 %, its outer edge
     // fixed, with a 6-unit notch at the value.
     const float width = 44.0f - 42.5f * a;
-    const float radius = 84.0f - width / 2.0f;
+    const float radius = ring - width / 2.0f;
     const float notch = 3.0f / radius * 57.2957763671875f;
-    vantrel::ui::strokeArc (g, cx, cy, radius, alpha + notch, alpha + 360.0f - notch, ring, width);
+    vantrel::ui::strokeArc (g, cx, cy, radius, alpha + notch, alpha + 360.0f - notch, ringColour, width);
 
     const auto dot = vantrel::ui::onCircle (cx, cy, 96.0f, alpha);
     const float r = pressed.control == Control::amount ? 7.5f : 5.5f;
@@ -304,9 +304,9 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     if (active)
     {
         g.setColour (p.readout);
-        g.fillRect (768.0f, 334.0f, 80.0f, 32.0f);
+        g.fillRect (readout);
     }
-    text (g, fonts.valueLarge, cx, 358.0f, valueText (Control::amount), active ? p.onReadout : p.text, Align::centre);
+    text (g, fonts.valueLarge, cx, readout.getBottom() - 8.0f, valueText (Control::amount), active ? p.onReadout : p.text, Align::centre);
 }
 
 void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
@@ -337,15 +337,15 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     g.drawEllipse (cx - 22.0f, cy - 22.0f, 44.0f, 44.0f, active ? 2.5f : 1.5f);
     vantrel::ui::radialLine (g, cx, cy, theta, 5.5f, 19.5f, 3.0f);
 
-    text (g, fonts.label, cx, 474.0f, label, p.text, Align::centre);
+    text (g, fonts.label, cx, cy + L::small::labelBelow, label, p.text, Align::centre);
     const auto value = valueText (control);
     if (active)
     {
         const float w = characters (value) * theme->valueAdvance + 12.0f;
         g.setColour (p.readout);
-        g.fillRect (cx - w / 2.0f, 481.0f, w, 17.0f);
+        g.fillRect (cx - w / 2.0f, cy + L::small::readoutBelow, w, L::small::readoutHeight);
     }
-    text (g, fonts.value, cx, 493.5f, value, active ? p.onReadout : p.textMuted, Align::centre);
+    text (g, fonts.value, cx, cy + L::small::valueBelow, value, active ? p.onReadout : p.textMuted, Align::centre);
 }
 
 void VantrelView::paintShape (juce::Graphics& g) const
@@ -607,28 +607,24 @@ juce::Rectangle<float> VantrelView::readoutArea (int index) const
     return below.intersects (lineArea) ? below.withY (lineArea.getBottom() + 4.0f) : below;
 }
 
+// What a tooltip must not cover: the control with its label and readout,
+// or the switch's segment, or the point with its readout.
 std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
 {
-    const auto segmentOf = [this] (const L::Switch& control) -> juce::Rectangle<float>
-    {
-        const int i = tip.index != 0 ? 1 : 0;
-        return { control.segmentX (i), control.y, control.segments[(size_t) i].width, control.h };
-    };
+    if (tip.control == Control::none)
+        return std::nullopt;
 
-    switch (tip.control)
+    const auto& row = vantrel::ui::rowOf (tip.control);
+    const auto centre = row.hit.bounds().getCentre();
+    switch (row.kind)
     {
-        case Control::amount:    return juce::Rectangle<float> { 724.0f, 138.0f, 168.0f, 228.0f };
-        case Control::restore:   return juce::Rectangle<float> { L::small::cx[0] - 32.0f, 396.0f, 64.0f, 102.0f };
-        case Control::mix:       return juce::Rectangle<float> { L::small::cx[1] - 32.0f, 396.0f, 64.0f, 102.0f };
-        case Control::output:    return juce::Rectangle<float> { L::small::cx[2] - 32.0f, 396.0f, 64.0f, 102.0f };
-        case Control::shape:     return L::shape::hit;
-        case Control::autoGain:  return L::autoGain;
-        case Control::delta:     return L::delta;
-        case Control::bypass:    return juce::Rectangle<float> { 902.0f, 10.0f, 36.0f, 36.0f };
-        case Control::character: return segmentOf (L::character);
-        case Control::quality:   return segmentOf (L::quality);
-        case Control::theme:     return segmentOf (L::theme);
-        case Control::point:
+        case ControlKind::dial:
+            return juce::Rectangle<float> (2.0f * L::amount::ring, 2.0f * L::amount::ring).withCentre (centre).getUnion (L::amount::readout);
+        case ControlKind::knob:
+            return row.hit.bounds().withBottom (centre.y + L::small::readoutBelow + L::small::readoutHeight);
+        case ControlKind::twoWay:
+            return row.hit.bounds (tip.index != 0 ? 1 : 0);
+        case ControlKind::point:
             if (tip.index >= 0 && tip.index < curve.count)
             {
                 const auto at = L::pointPosition (curve.points[(size_t) tip.index]);
@@ -638,7 +634,12 @@ std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
                 return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, bottom - (at.y - 12.0f) };
             }
             return std::nullopt;
-        case Control::plot: case Control::none: break;
+        case ControlKind::plot:
+            return std::nullopt;
+        case ControlKind::slider:
+        case ControlKind::pill:
+        case ControlKind::powerButton:
+            return row.hit.bounds();
     }
     return std::nullopt;
 }
