@@ -19,10 +19,25 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$VANTREL_R
 export TSAN_OPTIONS="halt_on_error=1:suppressions=$VANTREL_ROOT/tests/sanitizers/tsan.supp"
 export LSAN_OPTIONS="suppressions=$VANTREL_ROOT/tests/sanitizers/lsan.supp"
 
-# jalv is not instrumented, so it cannot load an instrumented bundle (nor
-# show its editor). The standalone app's leaks at exit come from system
-# libraries it loads and unloads (sound and display back ends), which the
-# report cannot name, so it runs with address checks but without the leak
+# jalv is not instrumented: the sanitiser's runtime is loaded into it ahead
+# of everything else, so that it can load the instrumented bundle. The GTK
+# jalv cannot start that way (it hangs in the C library's message catalogue
+# lock as GTK starts), so the two tests of the LV2 editor in jalv.gtk3 run in
+# ./test.sh only. Neither jalv nor the standalone app (which loads and
+# unloads sound and display back ends) frees everything at exit, and the
+# report cannot name what they keep, so those tests run without the leak
 # check.
-ctest --test-dir "$build" --parallel "$(nproc)" --output-on-failure -E 'Lv2.RunsInJalv|Lv2.EditorFitsAnyHostWindow|Lv2.GenericControlsShowTheValues|Standalone'
-ASAN_OPTIONS="detect_leaks=0" ctest --test-dir "$build" --output-on-failure -R 'Standalone'
+runtimes=""
+for sanitizer in ${sanitizers//,/ }; do
+    case "$sanitizer" in
+        address) runtimes="$runtimes:$(gcc -print-file-name=libasan.so)" ;;
+        thread) runtimes="$runtimes:$(gcc -print-file-name=libtsan.so)" ;;
+        undefined) runtimes="$runtimes:$(gcc -print-file-name=libubsan.so)" ;;
+    esac
+done
+export VANTREL_HOST_PRELOAD="${runtimes#:}"
+
+in_hosts='Lv2.RunsInJalv|Standalone'
+gtk_editor='Lv2.EditorFitsAnyHostWindow|Lv2.GenericControlsShowTheValues'
+ctest --test-dir "$build" --parallel "$(nproc)" --output-on-failure -E "$in_hosts|$gtk_editor"
+ASAN_OPTIONS="detect_leaks=0" ctest --test-dir "$build" --output-on-failure -R "$in_hosts"

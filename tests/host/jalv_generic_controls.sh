@@ -30,7 +30,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     status=0
     for run in defaults restored; do
         load=(); [ "$run" = restored ] && load=(-l "$work/saved")
-        LV2_PATH="$bundle_dir" jalv.gtk3 -g "${load[@]}" --jack-name "vantrel-$run" "$uri" >"$work/jalv.log" 2>&1 &
+        LD_PRELOAD="${VANTREL_HOST_PRELOAD:-}" LV2_PATH="$bundle_dir" jalv.gtk3 -g "${load[@]}" --jack-name "vantrel-$run" "$uri" >"$work/jalv.log" 2>&1 &
         pid=$!
         wid=$(timeout 20 xdotool search --sync --name "^Vantrel" | head -n 1)
         [ -n "$wid" ] || { echo "skipped: jalv.gtk3 showed no window"; cat "$work/jalv.log"; kill "$pid"; exit 77; }

@@ -13,7 +13,7 @@ start_jack_server
 
 # jalv's console takes commands on its input: list the controls, then quit
 # by closing the input.
-(sleep 2; echo controls; sleep 1) | LV2_PATH="$bundle_dir" timeout 20 jalv -n vantrel-smoke "$uri" >"$work/jalv.log" 2>&1
+(sleep 2; echo controls; sleep 1) | LD_PRELOAD="${VANTREL_HOST_PRELOAD:-}" LV2_PATH="$bundle_dir" timeout 20 jalv -n vantrel-smoke "$uri" >"$work/jalv.log" 2>&1
 status=$?
 
 if [ "$status" -ne 0 ] || ! grep -q "Plugin: *$uri" "$work/jalv.log" || ! grep -q "vantrel_amount" "$work/jalv.log"; then

@@ -19,7 +19,7 @@ start_jack_server
 
 xvfb-run -a -s "-screen 0 2000x1200x24" bash -c '
     bundle_dir="$1"; uri="$2"; work="$3"; check="$4"
-    LV2_PATH="$bundle_dir" jalv.gtk3 --jack-name vantrel-ui "$uri" >"$work/jalv.log" 2>&1 &
+    LD_PRELOAD="${VANTREL_HOST_PRELOAD:-}" LV2_PATH="$bundle_dir" jalv.gtk3 --jack-name vantrel-ui "$uri" >"$work/jalv.log" 2>&1 &
     pid=$!
     wid=$(timeout 20 xdotool search --sync --name "^Vantrel" | head -n 1)
     [ -n "$wid" ] || { echo "skipped: jalv.gtk3 showed no window"; cat "$work/jalv.log"; kill "$pid"; exit 77; }
