@@ -52,8 +52,7 @@ juce_add_binary_data (VantrelAssets
         ${PROJECT_SOURCE_DIR}/ui/assets/wordmark-header.svg
         ${PROJECT_SOURCE_DIR}/ui/assets/wordmark-header-dark.svg
         ${PROJECT_SOURCE_DIR}/ui/assets/credit.svg
-        ${PROJECT_SOURCE_DIR}/ui/assets/credit-dark.svg
-        ${PROJECT_SOURCE_DIR}/ui/assets/spec.json)
+        ${PROJECT_SOURCE_DIR}/ui/assets/credit-dark.svg)
 
 # Our sources that include JUCE headers: strict, but without the flags the
 # framework's own headers do not meet.

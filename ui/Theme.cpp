@@ -14,12 +14,12 @@ namespace
     constexpr juce::uint32 klein = 0xff2e40ff, kleinLight = 0xff7c88ff;
 
     Palette paletteOf (juce::uint32 ground, juce::uint32 figure, juce::uint32 line, juce::uint32 muted,
-                       juce::uint32 hand, float bodyAlpha)
+                       juce::uint32 accent, float bodyAlpha)
     {
         const juce::Colour g (ground), f (figure);
         return { .ground = g, .text = f, .textMuted = juce::Colour (muted), .grid = juce::Colour (line),
-                 .body = f, .result = f, .original = f, .removed = f, .hand = juce::Colour (hand),
-                 .selected = f, .onSelected = g, .onHand = g, .readout = f, .onReadout = g,
+                 .body = f, .result = f, .original = f, .removed = f, .accent = juce::Colour (accent),
+                 .selected = f, .onSelected = g, .onAccent = g, .readout = f, .onReadout = g,
                  .bodyAlpha = bodyAlpha };
     }
 

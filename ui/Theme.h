@@ -11,7 +11,7 @@ namespace vantrel::ui
 struct Palette
 {
     juce::Colour ground, text, textMuted, grid, body, result, original, removed,
-                 hand, selected, onSelected, onHand, readout, onReadout;
+                 accent, selected, onSelected, onAccent, readout, onReadout;
     float bodyAlpha = 1.0f;   // opacity of `body` in the comb
 };
 

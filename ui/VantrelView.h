@@ -112,10 +112,10 @@ private:
 
     /** The width of every hairline: at least one view unit, and one
         physical pixel when the window is scaled below the display's density. */
-    [[nodiscard]] float thin() const noexcept { return std::max (hairline, 1.0f); }
+    [[nodiscard]] float hairlineWidth() const noexcept { return std::max (physicalPixel, 1.0f); }
     /** How far a line's vertex may be left off it without a pixel showing
         the difference: a quarter of a physical pixel. */
-    [[nodiscard]] float unseenDeviation() const noexcept { return hairline / 4.0f; }
+    [[nodiscard]] float unseenDeviation() const noexcept { return physicalPixel / 4.0f; }
     [[nodiscard]] bool isActive (Control control) const noexcept { return hover.control == control || pressed.control == control; }
     [[nodiscard]] const juce::Path& curvePath() const;
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
@@ -183,7 +183,7 @@ private:
     int displayGeneration = -1;
     int displayQuality = -1;
     const vantrel::ui::Palette* palette = nullptr;
-    float hairline = 1.0f;
+    float physicalPixel = 1.0f;   // one pixel of the screen, in view units
     bool wheelArmed = false;
     juce::AudioProcessorParameter* gestureParameter = nullptr;
     double dragValue = 0.0;

@@ -50,7 +50,7 @@ namespace
 void VantrelView::paint (juce::Graphics& g)
 {
     palette = &theme->palette (state.isOn (Control::theme));
-    hairline = 1.0f / std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
+    physicalPixel = 1.0f / std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
 
     const bool analyserOnly = vantrel::ui::isAnalyserOnly (g.getClipBounds());
     g.fillAll (palette->ground);
@@ -75,7 +75,7 @@ void VantrelView::paintOverlay (juce::Graphics& g) const
 void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
 {
     const auto& p = *palette;
-    const float t = thin();
+    const float t = hairlineWidth();
     const auto& font = theme->fonts.value;
 
     g.setColour (p.text);
@@ -141,22 +141,22 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
 
     if (! state.isOn (Control::bypass))
     {
-        const float w = delta ? barWidth : thin();
+        const float w = delta ? barWidth : hairlineWidth();
         bars.clear();
         for (size_t j = 0; j < r.size(); ++j)
             if (r[j] - o[j] > 0.05f)
                 bars.addWithoutMerging ({ L::combX ((int) j) - w / 2.0f, o[j], w, r[j] - o[j] });
-        g.setColour (delta ? p.hand : p.removed);
+        g.setColour (delta ? p.accent : p.removed);
         vantrel::ui::fillEach (g, bars);
 
         g.setColour (p.original);
-        g.strokePath (lineThrough (o), juce::PathStrokeType (thin(), curved, butt));
+        g.strokePath (lineThrough (o), juce::PathStrokeType (hairlineWidth(), curved, butt));
     }
 
     if (delta)
     {
         g.setColour (p.textMuted);
-        g.strokePath (lineThrough (r), juce::PathStrokeType (thin(), curved, butt));
+        g.strokePath (lineThrough (r), juce::PathStrokeType (hairlineWidth(), curved, butt));
     }
     else
     {
@@ -224,7 +224,7 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
         else if (hover == Target { which, i })
         {
             g.setColour (p.text);
-            roundedOutline (g, { x + 3.5f, control.y + 3.5f, std::max (w - 7.0f, 0.0f), std::max (control.h - 7.0f, 0.0f) }, thin());
+            roundedOutline (g, { x + 3.5f, control.y + 3.5f, std::max (w - 7.0f, 0.0f), std::max (control.h - 7.0f, 0.0f) }, hairlineWidth());
         }
         text (g, font, x + w / 2.0f, control.y + control.h / 2.0f + 4.5f, control.segments[(size_t) i].label, labelColour, Align::centre);
     }
@@ -235,8 +235,8 @@ void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& r
     const auto& p = *palette;
     const auto area = row.hit.bounds();
     const bool on = state.isOn (row.control);
-    const auto onFill = row.accentWhenOn ? p.hand : p.selected;
-    const auto onText = row.accentWhenOn ? p.onHand : p.onSelected;
+    const auto onFill = row.accentWhenOn ? p.accent : p.selected;
+    const auto onText = row.accentWhenOn ? p.onAccent : p.onSelected;
     const auto& font = area.getHeight() <= 28.0f ? theme->fonts.label : theme->fonts.button;
 
     g.setColour (on ? onFill : p.text);
@@ -275,7 +275,7 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     const bool active = isActive (Control::amount);
     const float a = state[Control::amount] / 100.0f;
     const float alpha = L::angleOf (a);
-    const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.hand;
+    const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.accent;
     const auto ringColour = state.isOn (Control::bypass) ? p.textMuted : p.text;
 
     text (g, fonts.title, cx, 100.0f, "Amount", p.text, Align::centre);
@@ -324,7 +324,7 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : -135.0f;
 
     vantrel::ui::strokeArc (g, cx, cy, 29.0f, -135.0f, 135.0f, p.grid, 3.5f);
-    vantrel::ui::strokeArc (g, cx, cy, 29.0f, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.hand, 3.5f);
+    vantrel::ui::strokeArc (g, cx, cy, 29.0f, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.accent, 3.5f);
     if (isOutput)
     {
         g.setColour (active ? p.text : p.textMuted);
@@ -397,11 +397,11 @@ void VantrelView::paintLegend (juce::Graphics& g) const
     const auto& p = *palette;
     const auto& font = theme->fonts.label;
     const bool delta = state.isOn (Control::delta) && ! state.isOn (Control::bypass);
-    const float t = thin();
+    const float t = hairlineWidth();
 
     // Swatches centred on a line start on whole physical pixels, so a
     // hairline shows as one sharp row rather than two grey half rows.
-    const float pixel = hairline;
+    const float pixel = physicalPixel;
     const auto onPixels = [pixel] (float edge) { return std::round (edge / pixel) * pixel; };
 
     const float resultThickness = delta ? t : 2.0f;
@@ -413,7 +413,7 @@ void VantrelView::paintLegend (juce::Graphics& g) const
     g.fillRect (100.0f, onPixels (60.0f - t / 2.0f), 18.0f, t);
     text (g, font, 124.0f, 64.0f, "Original", p.textMuted, Align::left);
 
-    g.setColour (delta ? p.hand : p.removed);
+    g.setColour (delta ? p.accent : p.removed);
     for (const float x : { 191.0f, 196.0f, 201.0f, 206.0f })
     {
         const float w = delta ? 2.0f : t;
@@ -440,14 +440,14 @@ void VantrelView::paintCurve (juce::Graphics& g) const
 {
     const auto& p = *palette;
     const auto opacity = (juce::uint8) std::lround (255.0f * (state.isOn (Control::bypass) ? dimmedOpacity : 1.0f));
-    const auto hand = p.hand.withAlpha (opacity), ground = p.ground.withAlpha (opacity);
+    const auto accent = p.accent.withAlpha (opacity), ground = p.ground.withAlpha (opacity);
     const auto& drawn = curvePath();
 
     if (state.segment (Control::quality) != 0)
     {
         g.setColour (ground);
         g.strokePath (drawn, juce::PathStrokeType (5.0f, mitered, butt));
-        g.setColour (hand);
+        g.setColour (accent);
         g.strokePath (drawn, juce::PathStrokeType (2.0f, mitered, butt));
         return;
     }
@@ -466,7 +466,7 @@ void VantrelView::paintCurve (juce::Graphics& g) const
     dashes.clear();
     const float dashLengths[] { 4.0f, 4.0f };
     juce::PathStrokeType (1.25f, mitered, butt).createDashedStroke (dashes, drawn, dashLengths, 2, {}, 1.0f);
-    g.setColour (hand);
+    g.setColour (accent);
     g.fillPath (dashes);
     g.strokePath (applied, juce::PathStrokeType (2.25f, mitered, butt));
 }
@@ -538,7 +538,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
         const bool dragged = pressed == Target { Control::point, k };
         const bool chosen = selected == k;
 
-        g.setColour (p.hand);
+        g.setColour (p.accent);
         if (hovered || dragged || chosen)
         {
             auto edge = [&point] (double octaves) { return L::xOfFrequency (std::clamp (point.freq * std::exp2 (octaves), 20.0, 20000.0)); };
@@ -550,7 +550,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
 
         if (dragged && L::plot.getBottom() - at.y > 12.0f)
         {
-            vantrel::ui::dashedLine (g, { at.x, at.y + 12.0f, at.x, L::plot.getBottom() }, 2.0f, 3.0f, thin());
+            vantrel::ui::dashedLine (g, { at.x, at.y + 12.0f, at.x, L::plot.getBottom() }, 2.0f, 3.0f, hairlineWidth());
         }
 
         if (dragged || chosen)
@@ -558,7 +558,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
             g.drawEllipse (at.x - 12.0f, at.y - 12.0f, 24.0f, 24.0f, 1.25f);
             g.setColour (p.ground);
             vantrel::ui::disc (g, at, 8.0f);
-            g.setColour (p.hand);
+            g.setColour (p.accent);
             vantrel::ui::disc (g, at, 6.0f);
         }
         else
@@ -566,7 +566,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
             const float r = hovered ? 8.5f : 6.5f;
             g.setColour (p.ground);
             vantrel::ui::disc (g, at, r);
-            g.setColour (p.hand);
+            g.setColour (p.accent);
             g.drawEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r, 2.0f);
         }
     }

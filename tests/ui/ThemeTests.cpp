@@ -19,8 +19,8 @@ TEST (Theme, PalettesHoldTheDesignsColoursWithPaperAndInkSwapped)
         { "textMuted", &Palette::textMuted, 0xff5f5e59, 0xff8a8983 }, { "grid", &Palette::grid, 0xffd6d4cb, 0xff2a2a27 },
         { "body", &Palette::body, 0xff0c0c0b, 0xffecebe6 },        { "result", &Palette::result, 0xff0c0c0b, 0xffecebe6 },
         { "original", &Palette::original, 0xff0c0c0b, 0xffecebe6 }, { "removed", &Palette::removed, 0xff0c0c0b, 0xffecebe6 },
-        { "hand", &Palette::hand, 0xff2e40ff, 0xff7c88ff },        { "selected", &Palette::selected, 0xff0c0c0b, 0xffecebe6 },
-        { "onSelected", &Palette::onSelected, 0xffecebe6, 0xff0c0c0b }, { "onHand", &Palette::onHand, 0xffecebe6, 0xff0c0c0b },
+        { "accent", &Palette::accent, 0xff2e40ff, 0xff7c88ff },        { "selected", &Palette::selected, 0xff0c0c0b, 0xffecebe6 },
+        { "onSelected", &Palette::onSelected, 0xffecebe6, 0xff0c0c0b }, { "onAccent", &Palette::onAccent, 0xffecebe6, 0xff0c0c0b },
         { "readout", &Palette::readout, 0xff0c0c0b, 0xffecebe6 },  { "onReadout", &Palette::onReadout, 0xffecebe6, 0xff0c0c0b },
     };
     for (const auto& row : rows)
@@ -140,7 +140,6 @@ TEST (Assets, ResourcesAreFoundByNameAndNothingElseIs)
         { "AnybodyMedium500_ttf", "Anybody-Medium-500.ttf" },     { "DepartureMonoRegular_otf", "DepartureMono-Regular.otf" },
         { "wordmarkheader_svg", "wordmark-header.svg" },          { "wordmarkheaderdark_svg", "wordmark-header-dark.svg" },
         { "credit_svg", "credit.svg" },                           { "creditdark_svg", "credit-dark.svg" },
-        { "spec_json", "spec.json" },
     };
     for (size_t i = 0; i < std::size (rows); ++i)
     {
