@@ -319,6 +319,11 @@ void VantrelProcessor::takeDefaultsForUnreadableValues (juce::ValueTree& tree) c
     }
 }
 
+void VantrelProcessor::tellHostStateChanged()
+{
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+}
+
 void VantrelProcessor::setDarkTheme (bool dark)
 {
     if (darkTheme.exchange (dark) == dark)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Analyser.h"
+#include "EditorLink.h"
 #include "TripleBuffer.h"
 #include "dsp/Engine.h"
 #include "dsp/FrequencyAxis.h"
@@ -21,12 +22,11 @@
     16384 samples in HQ. Bypass is a crossfade inside the engine to the dry
     signal delayed by that same latency, so bypassing never changes it. */
 class VantrelProcessor : public juce::AudioProcessor,
+                         public EditorLink,
                          private juce::Timer
 {
 public:
-    static constexpr int displayCurvePoints = vantrel::FrequencyAxis::numPoints;
     static constexpr float minEditorScale = 0.75f, maxEditorScale = 2.0f;
-    using DisplayCurve = std::array<float, displayCurvePoints>;
 
     VantrelProcessor();
     ~VantrelProcessor() override;
@@ -65,18 +65,21 @@ public:
     /** Any thread but the audio thread: hands a new curve to the audio
         thread, clamped to the valid ranges and already evaluated for the
         prepared rate. An unchanged curve uses up no generation. */
-    void setCurve (const vantrel::Curve& curve);
+    void setCurve (const vantrel::Curve& curve) override;
 
     /** Message thread: the editor's theme switch. Remembers the choice in the
         per-user preference file, so new instances open in it. */
-    void setDarkTheme (bool dark);
+    void setDarkTheme (bool dark) override;
+    [[nodiscard]] bool isDarkTheme() const noexcept override { return darkTheme.load(); }
 
     // What the editor reads, on the message thread.
-    [[nodiscard]] vantrel::Curve getCurve() const;
-    [[nodiscard]] int getCurveGeneration() const noexcept { return curveGeneration.load(); }
-    [[nodiscard]] DisplayCurve getDisplayCurve();
-    [[nodiscard]] int getLatencyMilliseconds() const noexcept;
-    [[nodiscard]] Analyser& getAnalyser() noexcept { return analyser; }
+    [[nodiscard]] vantrel::Curve getCurve() const override;
+    [[nodiscard]] int getCurveGeneration() const noexcept override { return curveGeneration.load(); }
+    [[nodiscard]] DisplayCurve getDisplayCurve() override;
+    [[nodiscard]] int getLatencyMilliseconds() const noexcept override;
+    [[nodiscard]] Analyser& getAnalyser() noexcept override { return analyser; }
+    [[nodiscard]] juce::RangedAudioParameter* parameter (const juce::String& id) const override { return parameters.getParameter (id); }
+    void tellHostStateChanged() override;
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     [[nodiscard]] const vantrel::Engine& getEngine() const noexcept { return engine; }
 

@@ -41,8 +41,8 @@ namespace
 }
 
 //==============================================================================
-VantrelView::VantrelView (VantrelProcessor& owner)
-    : processor (owner)
+VantrelView::VantrelView (EditorLink& processor)
+    : link (processor)
 {
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
@@ -76,26 +76,19 @@ VantrelView::~VantrelView()
 //==============================================================================
 VantrelView::State VantrelView::readState() const
 {
-    auto& tree = processor.getParameterTree();
-    auto plain = [&tree] (const char* id)
-    {
-        const auto* parameter = tree.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    };
-
     State s;
     for (const auto& row : vantrel::ui::controlTable())
         if (row.parameterId != nullptr)
-            s[row.control] = plain (row.parameterId);
-    s[Control::theme] = processor.darkTheme.load() ? 1.0f : 0.0f;
-    s.latencyMs = s.segment (Control::quality) == 1 ? processor.getLatencyMilliseconds() : 0;
-    s.curveGeneration = processor.getCurveGeneration();
+            s[row.control] = plainValue (row.control);
+    s[Control::theme] = link.isDarkTheme() ? 1.0f : 0.0f;
+    s.latencyMs = s.segment (Control::quality) == 1 ? link.getLatencyMilliseconds() : 0;
+    s.curveGeneration = link.getCurveGeneration();
     return s;
 }
 
 void VantrelView::refreshCurve()
 {
-    curve = processor.getCurve();
+    curve = link.getCurve();
 
     // A point that went away (a restored state, a removal) can never stay
     // selected, hovered, pressed or tooltipped.
@@ -107,7 +100,7 @@ void VantrelView::refreshCurve()
             *target = {};
 
     if (state.segment (Control::quality) == 0 && (displayGeneration != state.curveGeneration || displayQuality != 0))
-        displayCurve = processor.getDisplayCurve();
+        displayCurve = link.getDisplayCurve();
 
     displayGeneration = state.curveGeneration;
     displayQuality = state.segment (Control::quality);
@@ -135,7 +128,7 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
     const double dt = (nowMs - lastTick) / 1000.0;
     lastTick = nowMs;
 
-    auto& analyser = processor.getAnalyser();
+    auto& analyser = link.getAnalyser();
     analyser.refresh (dt);
     if (analyser.isAudible() || wasAudible)
         repaint (analyserRepaintArea);

@@ -6,7 +6,7 @@
 #include "Theme.h"
 #include "dsp/Curve.h"
 #include "dsp/Parameters.h"
-#include "plugin/VantrelProcessor.h"
+#include "plugin/EditorLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,9 +54,9 @@ public:
         [[nodiscard]] bool operator== (const Target&) const = default;
     };
 
-    static constexpr int displayCurvePoints = VantrelProcessor::displayCurvePoints;
+    static constexpr int displayCurvePoints = EditorLink::displayCurvePoints;
 
-    explicit VantrelView (VantrelProcessor& owner);
+    explicit VantrelView (EditorLink& processor);
     ~VantrelView() override;
 
     void paint (juce::Graphics& g) override;
@@ -171,7 +171,7 @@ private:
         millisecond clocks. */
     void tick (double nowMs, juce::uint32 counterMs);
 
-    VantrelProcessor& processor;
+    EditorLink& link;
     juce::SharedResourcePointer<vantrel::ui::Theme> theme;
     State state;
     Target hover, pressed, tip;

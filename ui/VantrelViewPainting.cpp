@@ -104,7 +104,7 @@ void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
 void VantrelView::paintSpectra (juce::Graphics& g) const
 {
     const auto& p = *palette;
-    const auto& analyser = processor.getAnalyser();
+    const auto& analyser = link.getAnalyser();
     const auto& input = analyser.getInputSpectrum();
     const auto& result = analyser.getResultSpectrum();
     const bool delta = state.isOn (Control::delta) && ! state.isOn (Control::bypass);

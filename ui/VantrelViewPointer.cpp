@@ -88,7 +88,7 @@ Target VantrelView::pointOrPlotAt (juce::Point<float> p) const
 juce::RangedAudioParameter* VantrelView::parameterOf (Control control) const
 {
     const char* id = control != Control::none ? vantrel::ui::rowOf (control).parameterId : nullptr;
-    return id != nullptr ? processor.getParameterTree().getParameter (id) : nullptr;
+    return id != nullptr ? link.parameter (id) : nullptr;
 }
 
 float VantrelView::plainValue (Control control) const
@@ -112,14 +112,14 @@ void VantrelView::setPlain (Control control, float value)
 int VantrelView::segmentOf (Control control) const
 {
     if (control == Control::theme)
-        return processor.darkTheme.load() ? 1 : 0;
+        return link.isDarkTheme() ? 1 : 0;
     return (int) std::nearbyint (plainValue (control));
 }
 
 void VantrelView::chooseSegment (Control control, int segment)
 {
     if (control == Control::theme)
-        processor.setDarkTheme (segment == 1);
+        link.setDarkTheme (segment == 1);
     else
         setInOneGesture (control, (float) segment);
 }
@@ -371,14 +371,14 @@ void VantrelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 //==============================================================================
 void VantrelView::editCurve (const vantrel::Curve& edited)
 {
-    processor.setCurve (edited);
-    curve = processor.getCurve();   // what the processor clamped and holds
+    link.setCurve (edited);
+    curve = link.getCurve();   // what the processor clamped and holds
 }
 
 void VantrelView::tellHostCurveChanged()
 {
     curveMoved = false;
-    processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    link.tellHostStateChanged();
 }
 
 void VantrelView::addPointAt (juce::Point<float> position)

@@ -1,3 +1,4 @@
+#include "plugin/VantrelProcessor.h"
 #include "ViewProbe.h"
 
 #include <gtest/gtest.h>
