@@ -31,6 +31,7 @@ set (VANTREL_PLUGIN_SOURCES
     plugin/VantrelProcessor.cpp
     ui/AccessibleRegion.cpp
     ui/Controls.cpp
+    ui/PointerState.cpp
     ui/Painting.cpp
     ui/Theme.cpp
     ui/VantrelEditor.cpp

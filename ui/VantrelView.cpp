@@ -32,12 +32,6 @@ namespace
             return juce::String (freq / 1000.0, 1) + " kHz";
         return juce::String ((long long) std::nearbyint (freq / 1000.0)) + " kHz";
     }
-
-    // A deadline of 0 never fires; the counter wraps every 49.7 days.
-    bool reached (juce::uint32 deadline, juce::uint32 now) noexcept
-    {
-        return deadline - 1u < now;
-    }
 }
 
 //==============================================================================
@@ -92,12 +86,7 @@ void VantrelView::refreshCurve()
 
     // A point that went away (a restored state, a removal) can never stay
     // selected, hovered, pressed or tooltipped.
-    const int count = curve.count;
-    if (selected >= count)
-        selected = -1;
-    for (auto* target : { &hover, &pressed, &tip })
-        if (target->control == Control::point && target->index >= count)
-            *target = {};
+    pointer.forgetPointsFrom (curve.count);
 
     if (state.segment (Control::quality) == 0 && (displayGeneration != state.curveGeneration || displayQuality != 0))
         displayCurve = link.getDisplayCurve();
@@ -118,7 +107,7 @@ void VantrelView::timerCallback()
 {
     tick (juce::Time::getMillisecondCounterHiRes(), juce::Time::getMillisecondCounter());
 
-    const bool idle = ! wasAudible && hover.control == Control::none && pressed.control == Control::none && tipDue == 0 && noteUntil == 0;
+    const bool idle = ! wasAudible && pointer.isIdle() && noteUntil == 0;
     if (const int hz = idle ? idleTimerHz : timerHz; getTimerInterval() != 1000 / hz)
         startTimerHz (hz);
 }
@@ -134,17 +123,10 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
         repaint (analyserRepaintArea);
     wasAudible = analyser.isAudible();
 
-    if (reached (tipDue, counterMs))
-    {
-        tipDue = 0;
-        if (hover.control != Control::none && pressed.control == Control::none)
-        {
-            tip = hover;
-            repaint();
-        }
-    }
+    if (pointer.showTooltipIfDue (counterMs))
+        repaint();
 
-    if (reached (noteUntil, counterMs))
+    if (vantrel::ui::reached (noteUntil, counterMs))
     {
         noteUntil = 0;
         note.clear();

@@ -2,6 +2,7 @@
 
 #include "AccessibleRegion.h"
 #include "Controls.h"
+#include "PointerState.h"
 #include "Layout.h"
 #include "Theme.h"
 #include "dsp/Curve.h"
@@ -46,13 +47,7 @@ public:
     };
 
     /** A control and, for switches and points, which segment or point. */
-    struct Target
-    {
-        Control control = Control::none;
-        int index = 0;
-
-        [[nodiscard]] bool operator== (const Target&) const = default;
-    };
+    using Target = vantrel::ui::Target;
 
     static constexpr int displayCurvePoints = EditorLink::displayCurvePoints;
 
@@ -116,7 +111,7 @@ private:
     /** How far a line's vertex may be left off it without a pixel showing
         the difference: a quarter of a physical pixel. */
     [[nodiscard]] float unseenDeviation() const noexcept { return physicalPixel / 4.0f; }
-    [[nodiscard]] bool isActive (Control control) const noexcept { return hover.control == control || pressed.control == control; }
+    [[nodiscard]] bool isActive (Control control) const noexcept { return pointer.hover.control == control || pointer.pressed.control == control; }
     [[nodiscard]] const juce::Path& curvePath() const;
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
 
@@ -174,23 +169,15 @@ private:
     EditorLink& link;
     juce::SharedResourcePointer<vantrel::ui::Theme> theme;
     State state;
-    Target hover, pressed, tip;
-    int selected = -1;
+    vantrel::ui::PointerState pointer;
     juce::String note;
-    juce::Point<float> tipAnchor;
     vantrel::Curve curve;
     std::array<float, displayCurvePoints> displayCurve {};
     int displayGeneration = -1;
     int displayQuality = -1;
     const vantrel::ui::Palette* palette = nullptr;
     float physicalPixel = 1.0f;   // one pixel of the screen, in view units
-    bool wheelArmed = false;
     juce::AudioProcessorParameter* gestureParameter = nullptr;
-    double dragValue = 0.0;
-    float dragY = 0.0f;
-    float wheelRemainder = 0.0f;
-    bool curveMoved = false;
-    juce::uint32 tipDue = 0;
     juce::uint32 noteUntil = 0;
     double lastTick = 0.0;
     bool wasAudible = false;

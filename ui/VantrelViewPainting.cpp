@@ -221,7 +221,7 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
             roundedFill (g, { x + 3.0f, control.y + 3.0f, std::max (w - 6.0f, 0.0f), std::max (control.h - 6.0f, 0.0f) });
             labelColour = p.onSelected;
         }
-        else if (hover == Target { which, i })
+        else if (pointer.hover == Target { which, i })
         {
             g.setColour (p.text);
             roundedOutline (g, { x + 3.5f, control.y + 3.5f, std::max (w - 7.0f, 0.0f), std::max (control.h - 7.0f, 0.0f) }, hairlineWidth());
@@ -242,7 +242,7 @@ void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& r
     g.setColour (on ? onFill : p.text);
     if (on)
         roundedFill (g, area);
-    roundedOutline (g, area, hover.control == row.control ? 2.5f : 1.5f);
+    roundedOutline (g, area, pointer.hover.control == row.control ? 2.5f : 1.5f);
     text (g, font, area.getCentreX(), area.getCentreY() + 4.5f, row.title, on ? onText : p.text, Align::centre);
 }
 
@@ -259,7 +259,7 @@ void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow&
         g.fillEllipse (button);
     }
     g.setColour (p.text);
-    g.drawEllipse (button, hover.control == row.control ? 2.5f : 1.5f);
+    g.drawEllipse (button, pointer.hover.control == row.control ? 2.5f : 1.5f);
 
     // The power sign sits a unit low, where it looks centred.
     vantrel::ui::strokeArc (g, centre.x, centre.y + 1.0f, 7.0f, 38.0f, 322.0f, icon, 2.0f);
@@ -295,7 +295,7 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     vantrel::ui::strokeArc (g, cx, cy, radius, alpha + notch, alpha + 360.0f - notch, ringColour, width);
 
     const auto dot = vantrel::ui::onCircle (cx, cy, 96.0f, alpha);
-    const float r = pressed.control == Control::amount ? 7.5f : 5.5f;
+    const float r = pointer.pressed.control == Control::amount ? 7.5f : 5.5f;
     g.setColour (p.ground);
     vantrel::ui::disc (g, dot, r + 1.0f);
     g.setColour (arc);
@@ -534,9 +534,9 @@ void VantrelView::paintPoints (juce::Graphics& g) const
     {
         const auto& point = curve.points[(size_t) k];
         const auto at = L::pointPosition (point);
-        const bool hovered = hover == Target { Control::point, k };
-        const bool dragged = pressed == Target { Control::point, k };
-        const bool chosen = selected == k;
+        const bool hovered = pointer.hover == Target { Control::point, k };
+        const bool dragged = pointer.pressed == Target { Control::point, k };
+        const bool chosen = pointer.selected == k;
 
         g.setColour (p.accent);
         if (hovered || dragged || chosen)
@@ -579,7 +579,7 @@ void VantrelView::paintReadout (juce::Graphics& g) const
 {
     for (int k = curve.count - 1; k >= 0; --k)
     {
-        if (! (selected == k || hover == Target { Control::point, k } || pressed == Target { Control::point, k }))
+        if (! (pointer.selected == k || pointer.hover == Target { Control::point, k } || pointer.pressed == Target { Control::point, k }))
             continue;
 
         const auto area = readoutArea (k);
@@ -611,10 +611,10 @@ juce::Rectangle<float> VantrelView::readoutArea (int index) const
 // or the switch's segment, or the point with its readout.
 std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
 {
-    if (tip.control == Control::none)
+    if (pointer.tip.control == Control::none)
         return std::nullopt;
 
-    const auto& row = vantrel::ui::rowOf (tip.control);
+    const auto& row = vantrel::ui::rowOf (pointer.tip.control);
     const auto centre = row.hit.bounds().getCentre();
     switch (row.kind)
     {
@@ -623,13 +623,13 @@ std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
         case ControlKind::knob:
             return row.hit.bounds().withBottom (centre.y + L::small::readoutBelow + L::small::readoutHeight);
         case ControlKind::twoWay:
-            return row.hit.bounds (tip.index != 0 ? 1 : 0);
+            return row.hit.bounds (pointer.tip.index != 0 ? 1 : 0);
         case ControlKind::point:
-            if (tip.index >= 0 && tip.index < curve.count)
+            if (pointer.tip.index >= 0 && pointer.tip.index < curve.count)
             {
-                const auto at = L::pointPosition (curve.points[(size_t) tip.index]);
+                const auto at = L::pointPosition (curve.points[(size_t) pointer.tip.index]);
                 // Where the readout sits below the point, reach over it.
-                const auto readout = readoutArea (tip.index);
+                const auto readout = readoutArea (pointer.tip.index);
                 const float bottom = readout.getY() > at.y ? readout.getBottom() : at.y + 12.0f;
                 return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, bottom - (at.y - 12.0f) };
             }
@@ -646,7 +646,7 @@ std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
 
 void VantrelView::paintTooltip (juce::Graphics& g) const
 {
-    const auto s = tipText (tip);
+    const auto s = tipText (pointer.tip);
     if (s.isEmpty())
         return;
 
@@ -671,10 +671,10 @@ void VantrelView::paintTooltip (juce::Graphics& g) const
     }
     else
     {
-        x = tipAnchor.x - w / 2.0f;
-        y = tipAnchor.y + 18.0f;
+        x = pointer.tipAnchor.x - w / 2.0f;
+        y = pointer.tipAnchor.y + 18.0f;
         if (y + h > tooltipBottomLimit)
-            y = tipAnchor.y - 18.0f - h;
+            y = pointer.tipAnchor.y - 18.0f - h;
     }
     x = x < canvasMargin ? canvasMargin : std::min (x, L::canvasWidth - canvasMargin - w);
 

@@ -16,7 +16,7 @@ namespace
     constexpr float dragPixels = 240.0f, fineDragPixels = 1200.0f;   // screen pixels for the full range
     constexpr float notchDelta = 0.234375f;                            // one notch of smooth scrolling
     constexpr double widthStep = 0.1, newPointWidth = 1.0;
-    constexpr juce::uint32 tooltipDelayMs = 600, noteMs = 2000;
+    constexpr juce::uint32 noteMs = 2000;
     const char* const sixPointsNote = "Six points is the most";
 
     using vantrel::ui::ControlKind;
@@ -154,7 +154,7 @@ void VantrelView::setInOneGesture (Control control, float value)
 
 void VantrelView::updateCursor()
 {
-    const auto c = (pressed.control != Control::none ? pressed : hover).control;
+    const auto c = (pointer.pressed.control != Control::none ? pointer.pressed : pointer.hover).control;
     const bool full = c == Control::plot && curve.count >= vantrel::Curve::maxPoints;
     setMouseCursor (c == Control::none || full ? juce::MouseCursor::NormalCursor : vantrel::ui::rowOf (c).cursor);
 }
@@ -162,29 +162,21 @@ void VantrelView::updateCursor()
 //==============================================================================
 void VantrelView::hoverOver (Target target, juce::Point<float> position, bool armTooltip)
 {
-    if (tip.control == Control::none)
-        tipAnchor = position;
-    if (target == hover)
+    if (! pointer.moveOver (target, position, armTooltip, now()))
         return;
-
-    hover = target;
-    tip = {};
-    tipAnchor = position;
-    wheelRemainder = 0.0f;
-    tipDue = armTooltip && target.control != Control::none ? now() + tooltipDelayMs : 0;
     updateCursor();
     repaint();
 }
 
 void VantrelView::mouseMove (const juce::MouseEvent& e)
 {
-    hoverOver (targetAt (e.position), e.position, pressed.control == Control::none);
+    hoverOver (targetAt (e.position), e.position, pointer.pressed.control == Control::none);
 }
 
 void VantrelView::mouseExit (const juce::MouseEvent& e)
 {
-    wheelArmed = false;
-    if (pressed.control != Control::none)
+    pointer.wheelArmed = false;
+    if (pointer.pressed.control != Control::none)
         return;   // a drag goes on outside the window
     hoverOver ({}, e.position, false);
 }
@@ -194,22 +186,22 @@ void VantrelView::mouseDown (const juce::MouseEvent& e)
     if (! e.mods.isLeftButtonDown())
         return;
 
-    wheelArmed = true;
-    tipDue = 0;
-    tip = {};
+    pointer.wheelArmed = true;
+    pointer.tipDue = 0;
+    pointer.tip = {};
 
     const auto t = targetAt (e.position);
     const auto c = t.control;
     if (isKnob (c))
     {
-        pressed = t;
+        pointer.pressed = t;
         openGesture (c);
-        dragValue = plainValue (c);
-        dragY = screenY (e);
+        pointer.dragValue = plainValue (c);
+        pointer.dragY = screenY (e);
     }
     else if (c == Control::shape)
     {
-        pressed = t;
+        pointer.pressed = t;
         openGesture (c);
         setPlain (c, L::shape::valueAtX (e.position.x));
     }
@@ -223,12 +215,12 @@ void VantrelView::mouseDown (const juce::MouseEvent& e)
     }
     else if (c == Control::point)
     {
-        selected = t.index;
-        pressed = t;
+        pointer.selected = t.index;
+        pointer.pressed = t;
     }
     else if (c == Control::plot)
     {
-        selected = -1;
+        pointer.selected = -1;
     }
 
     updateCursor();
@@ -237,22 +229,22 @@ void VantrelView::mouseDown (const juce::MouseEvent& e)
 
 void VantrelView::dragKnob (const juce::MouseEvent& e)
 {
-    const auto c = pressed.control;
+    const auto c = pointer.pressed.control;
     const auto& range = parameterOf (c)->getNormalisableRange();
     const float y = screenY (e);
     const float span = e.mods.isShiftDown() ? fineDragPixels : dragPixels;
 
     // Incremental: the reference moves with every event, so a change of
     // Shift changes the rate from there on, and overshoot builds no debt.
-    dragValue = std::clamp (dragValue + (double) ((range.end - range.start) * (dragY - y) / span),
+    pointer.dragValue = std::clamp (pointer.dragValue + (double) ((range.end - range.start) * (pointer.dragY - y) / span),
                             (double) range.start, (double) range.end);
-    dragY = y;
-    setPlain (c, (float) dragValue);
+    pointer.dragY = y;
+    setPlain (c, (float) pointer.dragValue);
 }
 
 void VantrelView::mouseDrag (const juce::MouseEvent& e)
 {
-    const auto c = pressed.control;
+    const auto c = pointer.pressed.control;
     if (c == Control::none)
         return;
 
@@ -264,13 +256,13 @@ void VantrelView::mouseDrag (const juce::MouseEvent& e)
     {
         setPlain (c, L::shape::valueAtX (e.position.x));
     }
-    else if (c == Control::point && pressed.index < curve.count)
+    else if (c == Control::point && pointer.pressed.index < curve.count)
     {
         auto edited = curve;
-        auto& point = edited.points[(size_t) pressed.index];
+        auto& point = edited.points[(size_t) pointer.pressed.index];
         point = pointAt (e.position, point.width);
         editCurve (edited);
-        curveMoved = true;
+        pointer.curveMoved = true;
     }
     refreshAfterEdit();
 }
@@ -278,12 +270,12 @@ void VantrelView::mouseDrag (const juce::MouseEvent& e)
 void VantrelView::mouseUp (const juce::MouseEvent& e)
 {
     closeGesture();
-    if (std::exchange (curveMoved, false))
+    if (std::exchange (pointer.curveMoved, false))
         tellHostCurveChanged();
 
-    if (pressed.control != Control::none)
+    if (pointer.pressed.control != Control::none)
     {
-        pressed = {};
+        pointer.pressed = {};
         hoverOver (targetAt (e.position), e.position, true);
         updateCursor();
     }
@@ -330,7 +322,7 @@ void VantrelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
 {
     const auto t = targetAt (e.position);
     const bool takesWheel = isKnob (t.control) || (t.control == Control::point && t.index < curve.count);
-    if (! wheelArmed || ! takesWheel || juce::approximatelyEqual (wheel.deltaY, 0.0f))
+    if (! pointer.wheelArmed || ! takesWheel || juce::approximatelyEqual (wheel.deltaY, 0.0f))
     {
         Component::mouseWheelMove (e, wheel);   // the wheel belongs to the host
         return;
@@ -339,9 +331,9 @@ void VantrelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     int notches = wheel.deltaY > 0.0f ? 1 : -1;
     if (wheel.isSmooth)
     {
-        wheelRemainder += wheel.deltaY / notchDelta;
-        notches = (int) wheelRemainder;
-        wheelRemainder -= (float) notches;
+        pointer.wheelRemainder += wheel.deltaY / notchDelta;
+        notches = (int) pointer.wheelRemainder;
+        pointer.wheelRemainder -= (float) notches;
         if (notches == 0)
             return;
     }
@@ -363,8 +355,8 @@ void VantrelView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
         setInOneGesture (t.control, juce::jlimit (range.start, range.end, v));
     }
 
-    tip = {};
-    tipDue = 0;
+    pointer.tip = {};
+    pointer.tipDue = 0;
     refreshAfterEdit();
 }
 
@@ -377,7 +369,7 @@ void VantrelView::editCurve (const vantrel::Curve& edited)
 
 void VantrelView::tellHostCurveChanged()
 {
-    curveMoved = false;
+    pointer.curveMoved = false;
     link.tellHostStateChanged();
 }
 
@@ -387,10 +379,10 @@ void VantrelView::addPointAt (juce::Point<float> position)
     edited.points[(size_t) edited.count++] = pointAt (position, newPointWidth);
     editCurve (edited);
     tellHostCurveChanged();
-    selected = curve.count - 1;
-    hover = { Control::point, selected };
-    tip = {};
-    tipDue = 0;
+    pointer.selected = curve.count - 1;
+    pointer.hover = { Control::point, pointer.selected };
+    pointer.tip = {};
+    pointer.tipDue = 0;
 }
 
 void VantrelView::removePoint (int index)
@@ -399,10 +391,10 @@ void VantrelView::removePoint (int index)
     for (int i = index; i + 1 < edited.count; ++i)
         edited.points[(size_t) i] = edited.points[(size_t) i + 1];
     --edited.count;
-    selected = -1;
-    hover = {};
-    tip = {};
-    tipDue = 0;
+    pointer.selected = -1;
+    pointer.hover = {};
+    pointer.tip = {};
+    pointer.tipDue = 0;
     editCurve (edited);
     tellHostCurveChanged();
 }

@@ -17,10 +17,10 @@ struct VantrelViewProbe
     void refreshAfterEdit() { view.refreshAfterEdit(); }
 
     VantrelView::State& state() { return view.state; }
-    int& selected() { return view.selected; }
-    VantrelView::Target& hover() { return view.hover; }
-    VantrelView::Target& pressed() { return view.pressed; }
-    VantrelView::Target& tip() { return view.tip; }
+    int& selected() { return view.pointer.selected; }
+    VantrelView::Target& hover() { return view.pointer.hover; }
+    VantrelView::Target& pressed() { return view.pointer.pressed; }
+    VantrelView::Target& tip() { return view.pointer.tip; }
     juce::String& note() { return view.note; }
     juce::uint32& noteUntil() { return view.noteUntil; }
     auto& displayCurve() { return view.displayCurve; }
