@@ -44,6 +44,9 @@ session() {
             done
         }
         settle
+        # A slow (sanitised) build may replace its first window as it
+        # starts: the one to act on is the one there once it has settled.
+        wid=$(xdotool search --onlyvisible --name "^Vantrel$" | tail -n 1)
         eval "$(xdotool getwindowgeometry --shell "$wid")"
 
         # The editor (960 x 600 at 100 %) sits at the bottom of the window,
