@@ -13,7 +13,7 @@ set -u
 app="$1"
 
 source "$(dirname "$0")/app_in_display.sh"
-require_tools xvfb-run xdotool python3
+require_tools xvfb-run xdotool python3 import md5sum
 
 no_display=$(env -u DISPLAY -u WAYLAND_DISPLAY "$app" 2>&1); status=$?
 if [ "$status" -ne 1 ] || ! printf "%s" "$no_display" | grep -q "no display found"; then
@@ -61,12 +61,18 @@ session() {
         sleep 0.3
         xdotool mouseup 1
         settle
+        # Double-click in the empty plot, and again if no point shows there,
+        # as a user would: a slow (sanitised) build now and then misses a
+        # click. Then a pause, as before quitting, until the app is idle.
+        spot() { import -window root -crop 9x9+$((ex + 296))+$((ey + 296)) ppm:- 2>/dev/null | md5sum; }
         xdotool mousemove $((ex + 300)) $((ey + 300))
         sleep 0.3
-        for press in 1 2; do xdotool mousedown 1 sleep 0.05 mouseup 1 sleep 0.08; done
-        # As a user pauses before quitting: until the app has taken the
-        # events in.
-        settle
+        empty=$(spot)
+        for attempt in 1 2 3; do
+            for press in 1 2; do xdotool mousedown 1 sleep 0.05 mouseup 1 sleep 0.08; done
+            settle
+            [ "$(spot)" != "$empty" ] && break
+        done
 
         case "$way_out" in
             close-button) xdotool mousemove $((X + WIDTH - 23)) $((Y + 15)) click 1 ;;  # at the title bar right end
