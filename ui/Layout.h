@@ -57,10 +57,37 @@ inline constexpr Switch theme { 848.0f, 562.0f, 24.0f, { { { "Light", 44.0f }, {
 inline const juce::Rectangle<float> delta { 820.0f, 12.0f, 72.0f, 32.0f };
 inline const juce::Rectangle<float> autoGain { 852.0f, 504.0f, 80.0f, 24.0f };
 
+/** The wordmark's origin and the latency's baseline, top left and centre. */
+namespace header
+{
+    inline constexpr juce::Point<float> wordmark { 24.0f, 38.0f }, latency { 760.0f, 32.0f };
+}
+
+/** The credit's box and the version's baseline, bottom left. */
+namespace footer
+{
+    inline const juce::Rectangle<float> credit { 24.0f, 566.0f, 54.0f, 15.0f };
+    inline constexpr juce::Point<float> version { 86.0f, 578.0f };
+}
+
+/** The analyser's legend above its frame: a swatch and a label for each of
+    Result, Original and Removed. */
+namespace legend
+{
+    inline constexpr float lineY = 60.0f, baseline = 64.0f, swatchLength = 18.0f;
+    inline constexpr float resultX = 24.0f, originalX = 100.0f;
+    inline constexpr std::array<float, 4> removedXs { 191.0f, 196.0f, 201.0f, 206.0f };   // the comb's teeth
+    inline constexpr float removedTop = 55.0f, removedHeight = 10.0f;
+    inline constexpr std::array<float, 3> labelXs { 48.0f, 124.0f, 214.0f };   // Result, Original, Removed
+}
+
 namespace shape
 {
     inline const juce::Rectangle<float> hit { 108.0f, 496.0f, 464.0f, 36.0f };
     inline constexpr float trackLeft = 120.0f, trackWidth = 440.0f;   // the handle's centre from 0 to 100
+    inline constexpr float trackY = 512.5f, trackHeight = 3.0f;
+    inline constexpr float titleBaseline = 492.0f, labelBaseline = 512.0f, valueBaseline = 527.0f;
+    inline constexpr float handleTop = 499.0f, handleHeight = 30.0f;
 
     [[nodiscard]] inline float xOfValue (float value) noexcept { return trackLeft + trackWidth * value / 100.0f; }
     [[nodiscard]] inline float valueAtX (float x) noexcept { return std::clamp ((x - trackLeft) / trackWidth * 100.0f, 0.0f, 100.0f); }

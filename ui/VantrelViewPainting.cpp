@@ -174,14 +174,14 @@ void VantrelView::paintHeaderControlsAndFooter (juce::Graphics& g) const
 
     const auto& wordmark = theme->wordmark[(size_t) dark];
     g.setColour (wordmark.fill);
-    g.fillPath (wordmark.path, juce::AffineTransform::translation (24.0f, 38.0f));
+    g.fillPath (wordmark.path, juce::AffineTransform::translation (L::header::wordmark));
 
-    text (g, fonts.value, 760.0f, 32.0f, juce::String (state.latencyMs) + " ms", p.textMuted, Align::left);
+    text (g, fonts.value, L::header::latency.x, L::header::latency.y, juce::String (state.latencyMs) + " ms", p.textMuted, Align::left);
     for (const auto& row : vantrel::ui::controlTable())
         paintControl (g, row);
 
     paintCredit (g);
-    text (g, fonts.value, 86.0f, 578.0f, JucePlugin_VersionString, p.textMuted, Align::left);
+    text (g, fonts.value, L::footer::version.x, L::footer::version.y, JucePlugin_VersionString, p.textMuted, Align::left);
     paintLegend (g);
 }
 
@@ -355,19 +355,21 @@ void VantrelView::paintShape (juce::Graphics& g) const
     const float s = state[Control::shape];
     const auto body = std::nearbyint (s);
 
-    text (g, fonts.label, 340.0f, 492.0f, "Shape", p.text, Align::centre);
+    using namespace L::shape;
+    const float middle = xOfValue (50.0f), left = hit.getX() - 2.0f, right = hit.getRight() + 2.0f;
+    text (g, fonts.label, middle, titleBaseline, "Shape", p.text, Align::centre);
     g.setColour (p.grid);
-    g.fillRect (L::shape::trackLeft, 512.5f, L::shape::trackWidth, 3.0f);
-    g.fillRect (339.25f, 508.0f, 1.5f, 12.0f);
+    g.fillRect (trackLeft, trackY, trackWidth, trackHeight);
+    g.fillRect (middle - 0.75f, trackY - 4.5f, 1.5f, 12.0f);
 
-    text (g, fonts.label, 106.0f, 512.0f, "Harmonics", p.text, Align::right);
-    text (g, fonts.value, 106.0f, 527.0f, vantrel::texts::percent (100.0 - body), p.textMuted, Align::right);
-    text (g, fonts.label, 574.0f, 512.0f, "Body", p.text, Align::left);
-    text (g, fonts.value, 574.0f, 527.0f, vantrel::texts::percent (body), p.textMuted, Align::left);
+    text (g, fonts.label, left, labelBaseline, "Harmonics", p.text, Align::right);
+    text (g, fonts.value, left, valueBaseline, vantrel::texts::percent (100.0 - body), p.textMuted, Align::right);
+    text (g, fonts.label, right, labelBaseline, "Body", p.text, Align::left);
+    text (g, fonts.value, right, valueBaseline, vantrel::texts::percent (body), p.textMuted, Align::left);
 
-    const float x = L::shape::xOfValue (s);
+    const float x = xOfValue (s);
     g.setColour (p.selected);
-    g.fillRoundedRectangle (x - 8.0f, 499.0f, 16.0f, 30.0f, 8.0f);
+    g.fillRoundedRectangle (x - 8.0f, handleTop, 16.0f, handleHeight, 8.0f);
     g.setColour (p.onSelected);
     g.drawLine (x, 507.0f, x, 521.0f, 2.0f);
 
@@ -385,11 +387,12 @@ void VantrelView::paintCredit (juce::Graphics& g) const
     if (! (box.getWidth() > 0.0f && box.getHeight() > 0.0f))
         return;
 
-    const float s = std::min (54.0f / box.getWidth(), 15.0f / box.getHeight());
+    const auto& area = L::footer::credit;
+    const float s = std::min (area.getWidth() / box.getWidth(), area.getHeight() / box.getHeight());
     g.setColour (credit.fill);
     g.fillPath (credit.path, juce::AffineTransform::translation (-box.getX(), -box.getY())
                                  .scaled (s)
-                                 .translated (24.0f, 566.0f + (15.0f - s * box.getHeight()) / 2.0f));
+                                 .translated (area.getX(), area.getY() + (area.getHeight() - s * box.getHeight()) / 2.0f));
 }
 
 void VantrelView::paintLegend (juce::Graphics& g) const
@@ -406,20 +409,20 @@ void VantrelView::paintLegend (juce::Graphics& g) const
 
     const float resultThickness = delta ? t : 2.0f;
     g.setColour (delta ? p.textMuted : p.result);
-    g.fillRect (24.0f, onPixels (60.0f - resultThickness / 2.0f), 18.0f, resultThickness);
-    text (g, font, 48.0f, 64.0f, "Result", p.textMuted, Align::left);
-
+    using namespace L::legend;
+    g.fillRect (resultX, onPixels (lineY - resultThickness / 2.0f), swatchLength, resultThickness);
     g.setColour (state.isOn (Control::bypass) ? p.textMuted : p.original);
-    g.fillRect (100.0f, onPixels (60.0f - t / 2.0f), 18.0f, t);
-    text (g, font, 124.0f, 64.0f, "Original", p.textMuted, Align::left);
-
+    g.fillRect (originalX, onPixels (lineY - t / 2.0f), swatchLength, t);
     g.setColour (delta ? p.accent : p.removed);
-    for (const float x : { 191.0f, 196.0f, 201.0f, 206.0f })
+    for (const float x : removedXs)
     {
         const float w = delta ? 2.0f : t;
-        g.fillRect (onPixels (x - w / 2.0f), 55.0f, w, 10.0f);
+        g.fillRect (onPixels (x - w / 2.0f), removedTop, w, removedHeight);
     }
-    text (g, font, 214.0f, 64.0f, "Removed", p.textMuted, Align::left);
+
+    const std::array<const char*, 3> labels { "Result", "Original", "Removed" };
+    for (size_t i = 0; i < labels.size(); ++i)
+        text (g, font, labelXs[i], baseline, labels[i], p.textMuted, Align::left);
 }
 
 //==============================================================================
