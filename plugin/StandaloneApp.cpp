@@ -19,12 +19,20 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
-    std::atomic<bool> terminationRequested { false };
+    // SIGTERM writes a byte into this pipe, which the message loop watches:
+    // the app quits at once without polling for it.
+    int terminationPipe[2] { -1, -1 };
 
-    extern "C" void requestTermination (int) { terminationRequested.store (true); }
+    extern "C" void requestTermination (int)
+    {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write (terminationPipe[1], &byte, 1);
+    }
 
     /** Whether an X display can be opened; the framework loads Xlib at run
         time, and so does this check. */
@@ -47,6 +55,7 @@ namespace
     /** How long edits must have settled before the settings are written:
         a drag writes once, after it, not on every step. */
     constexpr juce::uint32 saveAfterMilliseconds = 1000;
+    constexpr int saveCheckMilliseconds = 250;
 
     class VantrelStandaloneApp : public juce::JUCEApplication,
                                  private juce::AudioProcessorListener,
@@ -84,9 +93,17 @@ namespace
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), settingsNotice);
             }
 
-            std::signal (SIGTERM, requestTermination);
-            constexpr int signalCheckMilliseconds = 100;
-            startTimer (signalCheckMilliseconds);
+            if (pipe2 (terminationPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+            {
+                juce::LinuxEventLoop::registerFdCallback (terminationPipe[0], [this] (int fd)
+                {
+                    char bytes[16];
+                    while (read (fd, bytes, sizeof (bytes)) > 0) {}
+                    systemRequestedQuit();
+                });
+                std::signal (SIGTERM, requestTermination);
+            }
+            startTimer (saveCheckMilliseconds);
         }
 
         // Every way out saves the plug-in's state first: the close button,
@@ -94,6 +111,8 @@ namespace
         void shutdown() override
         {
             stopTimer();
+            if (terminationPipe[0] >= 0)
+                juce::LinuxEventLoop::unregisterFdCallback (terminationPipe[0]);
             if (mainWindow != nullptr)
             {
                 mainWindow->pluginHolder->processor->removeListener (this);
@@ -114,9 +133,7 @@ namespace
     private:
         void timerCallback() override
         {
-            if (terminationRequested.exchange (false))
-                systemRequestedQuit();
-            else if (editPending.load() && juce::Time::getMillisecondCounter() - lastEdit.load() >= saveAfterMilliseconds)
+            if (editPending.load() && juce::Time::getMillisecondCounter() - lastEdit.load() >= saveAfterMilliseconds)
                 saveSettings();
         }
 
