@@ -624,6 +624,40 @@ namespace
         return spawned == 0 ? child : 0;
     }
 
+    /** The renderer's temporary files in a folder and below it. */
+    juce::Array<juce::File> temporaryFiles (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, true, "*_temp*");
+    }
+
+    /** How a renderer interrupted while writing ended. */
+    struct Interrupted
+    {
+        bool wasWriting = false;   // a temporary file had grown past a megabyte
+        bool ended = false;        // the child was waited for
+        int status = 0;            // its wait status
+    };
+
+    /** Waits until the renderer, started as `child`, has written a megabyte
+        into a temporary file below `folder`, then sends it `signal` and
+        waits for it to end. */
+    Interrupted interruptWhileWriting (pid_t child, const juce::File& folder, int signal)
+    {
+        const auto writing = [&folder]
+        {
+            const auto temporaries = temporaryFiles (folder);
+            return ! temporaries.isEmpty() && temporaries[0].getSize() >= 1000000;
+        };
+        for (int tries = 0; tries < 2000 && ! writing(); ++tries)
+            usleep (5000);
+
+        Interrupted result;
+        result.wasWriting = ! temporaryFiles (folder).isEmpty();
+        kill (child, signal);
+        result.ended = waitpid (child, &result.status, 0) == child;
+        return result;
+    }
+
     /** Runs the renderer and returns its peak resident size in kilobytes. */
     long peakKilobytes (const std::vector<std::string>& arguments)
     {
@@ -709,17 +743,11 @@ TEST_F (RenderTest, AnInterruptedRenderLeavesNothingBehind)
         const pid_t child = startRenderer ({ path ("long.wav"), path ("out.wav") });
         ASSERT_NE (child, 0);
 
-        // Wait for the temporary file to appear and grow, then interrupt.
-        auto temporaries = [this] { return folder.findChildFiles (juce::File::findFiles, false, "*temp*"); };
-        for (int tries = 0; tries < 2000 && (temporaries().isEmpty() || temporaries()[0].getSize() < 1000000); ++tries)
-            usleep (5000);
-        ASSERT_FALSE (temporaries().isEmpty()) << "the render writes through a temporary file";
-        kill (child, signal);
-
-        int status = 0;
-        ASSERT_EQ (waitpid (child, &status, 0), child);
-        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signal) << "ends as the signal asks, status " << status;
-        EXPECT_TRUE (temporaries().isEmpty()) << "signal " << signal;
+        const auto end = interruptWhileWriting (child, folder, signal);
+        ASSERT_TRUE (end.wasWriting) << "the render writes through a temporary file";
+        ASSERT_TRUE (end.ended);
+        EXPECT_TRUE (WIFSIGNALED (end.status) && WTERMSIG (end.status) == signal) << "ends as the signal asks, status " << end.status;
+        EXPECT_TRUE (temporaryFiles (folder).isEmpty()) << "signal " << signal;
         EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << "signal " << signal;
     }
 }
@@ -855,16 +883,11 @@ TEST_F (RenderTest, AnInterruptedBatchKeepsWhatItFinishedAndNothingElse)
 
     const pid_t child = startRenderer ({ "--jobs", "1", path ("first.wav"), path ("second.wav"), path ("third.wav"), "--out-dir", path ("out") });
     ASSERT_NE (child, 0);
-    auto temporaries = [this] { return folder.findChildFiles (juce::File::findFiles, true, "*_temp*"); };
-    for (int tries = 0; tries < 2000 && (temporaries().isEmpty() || temporaries()[0].getSize() < 1000000); ++tries)
-        usleep (5000);
-    ASSERT_FALSE (temporaries().isEmpty()) << "the second file is being written";
-    kill (child, SIGINT);
-
-    int status = 0;
-    ASSERT_EQ (waitpid (child, &status, 0), child);
-    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGINT) << status;
-    EXPECT_TRUE (temporaries().isEmpty());
+    const auto end = interruptWhileWriting (child, folder, SIGINT);
+    ASSERT_TRUE (end.wasWriting) << "the second file is being written";
+    ASSERT_TRUE (end.ended);
+    EXPECT_TRUE (WIFSIGNALED (end.status) && WTERMSIG (end.status) == SIGINT) << end.status;
+    EXPECT_TRUE (temporaryFiles (folder).isEmpty());
     EXPECT_EQ (readWav ("out/first.wav").getNumSamples(), 2 * 48000) << "the finished output stays";
     EXPECT_FALSE (folder.getChildFile ("out/second.wav").exists());
     EXPECT_FALSE (folder.getChildFile ("out/third.wav").exists());
