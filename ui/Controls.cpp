@@ -109,7 +109,9 @@ const std::array<ControlRow, numControls - 1>& controlTable() noexcept
 const ControlRow& rowOf (Control control) noexcept
 {
     jassert (control != Control::none);
-    return controlTable()[(size_t) juce::jmax (0, (int) control - 1)];
+    const auto& row = controlTable()[(size_t) juce::jmax (0, (int) control - 1)];
+    jassert (row.control == control);   // the rows stand in the enumeration's order
+    return row;
 }
 
 juce::String tipOf (Control control, int segment)
