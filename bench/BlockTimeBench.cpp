@@ -1,6 +1,6 @@
-// The worst audio-block times of the plug-in at 192 kHz in 64-sample blocks
-// (0.333 ms each), with and without a new curve from the editor before every
-// block, as dragging a curve point sends (from another thread, as the
+// The worst audio-block times of the plug-in in 64-sample blocks (0.333 ms
+// each at 192 kHz, the argument; 1.333 ms at 48 kHz), with and without a new
+// curve from the editor before every block, as dragging a curve point sends (from another thread, as the
 // editor's message thread would). Reported in milliseconds of the
 // audio thread's own CPU time (so that other work on this machine does not
 // count): the worst block, the 99th percentile and the mean. Also the cost of
@@ -20,7 +20,6 @@
 
 namespace
 {
-    constexpr double rate = 192000.0;
     constexpr int blockSize = 64;
     constexpr int seconds = 5;
 
@@ -42,6 +41,7 @@ namespace
 
     void blockTimes (benchmark::State& state, bool hq, bool curveEdits)
     {
+        const auto rate = (double) state.range (0);
         VantrelProcessor processor;
         auto* quality = processor.getParameterTree().getParameter ("quality");
         quality->setValueNotifyingHost (hq ? 1.0f : 0.0f);
@@ -115,8 +115,8 @@ namespace
     }
 }
 
-BENCHMARK (BM_BlockTimeHq)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_BlockTimeHqWithCurveEdits)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_BlockTimeLive)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_BlockTimeLiveWithCurveEdits)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeHq)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeHqWithCurveEdits)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeLive)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeLiveWithCurveEdits)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CurveEvaluation)->Arg (48000)->Arg (192000)->Unit (benchmark::kMicrosecond);

@@ -185,6 +185,10 @@ void Engine::useCurveTables (const CurveTables& tables) noexcept
 
 void Engine::process (double* const* channels, int numSamples) noexcept
 {
+    // The spectral thinner spreads its work by the host's blocks, not by chunks.
+    if (activeHq)
+        spectralThinner.beginBlock (numSamples);
+
     for (int start = 0; start < numSamples; start += maxChunk)
         processChunk (channels, start, std::min (maxChunk, numSamples - start));
 }

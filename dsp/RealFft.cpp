@@ -90,6 +90,13 @@ struct RealFft::Buffers
         takeUpMeasuredPlans();
         forwardPlan = fftw_plan_dft_r2c_1d (size, time.get(), spectrum.get(), FFTW_ESTIMATE);
         inversePlan = fftw_plan_dft_c2r_1d (size, spectrum.get(), time.get(), FFTW_ESTIMATE);
+
+        // Both plans run once here, so that the first frame on the audio
+        // thread meets no fresh page of these buffers and no cold code: the
+        // first large frame at 192 kHz took three times its usual time.
+        std::fill_n (time.get(), size, 0.0);
+        fftw_execute (forwardPlan);
+        fftw_execute (inversePlan);
     }
 
     ~Buffers()

@@ -16,7 +16,7 @@ namespace vantrel
 namespace
 {
     constexpr double lowCrossoverHz = 2500.0, highCrossoverHz = 8000.0;
-    constexpr int largeFrame = 4096, mediumFrame = 1024, smallFrame = 256;
+    constexpr int largeFftSize = 4096, mediumFftSize = 1024, smallFftSize = 256;
 
     // Neighbourhoods reach a sixth (Clean) or a third (Character) of an
     // octave above the bin: 2^(1/6) − 1 and 2^(1/3) − 1 bins per bin.
@@ -32,6 +32,11 @@ namespace
 
     // Hann analysis times Hann synthesis at a hop of N/4 sums to 3/2.
     constexpr double overlapAddGain = 2.0 / 3.0;
+
+    // Over the first N/128 samples of a frame, its analysis and synthesis
+    // windows weigh at most sin⁴(π/128), below −128 dB: a large frame may
+    // finish that late and leave those samples out.
+    constexpr int largeGraceDivisor = 128;
 
     // Share of the upper side of a one-octave crossover centred on `centreHz`.
     double upperShare (double f, double centreHz) noexcept
@@ -81,31 +86,7 @@ namespace
             prefixSum[(size_t) k + 1] = prefixSum[(size_t) k] + values[(size_t) k];
     }
 
-    // Each sample goes into the delay line and the one it displaces comes out.
-    void passThroughDelay (const double* __restrict in, double* __restrict line, double* __restrict out, int n) noexcept
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            out[k] = line[k];
-            line[k] = in[k];
-        }
-    }
-
-    // Adds the overlap-add slots to the output, through the delay line when
-    // there is one, and empties the slots.
-    void drainThroughDelay (double* __restrict overlap, double* __restrict line, double* __restrict out, int n) noexcept
-    {
-        for (int k = 0; k < n; ++k)
-        {
-            double y = overlap[k];
-            overlap[k] = 0.0;
-            if (line != nullptr)
-                std::swap (y, line[k]);
-            out[k] += y;
-        }
-    }
-
-    // out[i] = a[i]·b[i]: a stretch of the ring under the window.
+    // out[i] = a[i]·b[i]: a stretch of the history under the window.
     VANTREL_VECTOR_CLONES
     void multiply (const double* __restrict a, const double* __restrict b, double* __restrict out, int n) noexcept
     {
@@ -183,7 +164,10 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
       frameBuffer ((size_t) fftSize, 0.0),
       binHz (sampleRate / fftSize),
       preDelay ((latency - fftSize) / 2),
-      postDelay (latency - fftSize - (latency - fftSize) / 2)
+      postDelay (latency - fftSize - (latency - fftSize) / 2),
+      lateness (preDelay),
+      historyLength (fftSize + preDelay + lateness),
+      accumulatorLength (fftSize + postDelay)
 {
     for (size_t i = 0; i < (size_t) size; ++i)
         window[i] = hannWindow (i, size);
@@ -198,6 +182,7 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
                      &peakDb, &envelopeDb, &transient, &transientHold, &harmonicMask, &reductionDb, &removeFraction })
         v->assign ((size_t) bins, 0.0);
 
+    waiting.frames.resize ((size_t) (lateness / hop + 2));
     dequeScratch.assign ((size_t) bins, 0);
     prefixSum.assign ((size_t) bins + 1, 0.0);
     halfWidthClean.resize ((size_t) bins);
@@ -227,7 +212,7 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
 
     for (int index = 0; index < numResolutions; ++index)
     {
-        const int fftSize = (index == 0 ? largeFrame : index == 1 ? mediumFrame : smallFrame) * r;
+        const int fftSize = (index == 0 ? largeFftSize : index == 1 ? mediumFftSize : smallFftSize) * r;
         auto res = std::make_unique<Resolution> (sampleRate, fftSize, latency);
 
         for (int k = 0; k < res->bins; ++k)
@@ -271,10 +256,8 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
         res->channels.resize ((size_t) numChannels);
         for (auto& ch : res->channels)
         {
-            ch.ring.assign ((size_t) res->size, 0.0);
-            ch.overlap.assign ((size_t) res->size, 0.0);
-            ch.preLine.assign ((size_t) std::max (res->preDelay, 1), 0.0);
-            ch.postLine.assign ((size_t) std::max (res->postDelay, 1), 0.0);
+            ch.history.assign ((size_t) res->historyLength, 0.0);
+            ch.accumulator.assign ((size_t) res->accumulatorLength, 0.0);
             ch.re.assign ((size_t) res->bins, 0.0);
             ch.im.assign ((size_t) res->bins, 0.0);
         }
@@ -304,12 +287,18 @@ void SpectralThinner::reset() noexcept
             std::fill (v->begin(), v->end(), 0.0);
 
         for (auto& ch : res->channels)
-            for (auto* v : { &ch.ring, &ch.overlap, &ch.preLine, &ch.postLine })
+            for (auto* v : { &ch.history, &ch.accumulator })
                 std::fill (v->begin(), v->end(), 0.0);
 
-        res->writePos = res->hopCounter = res->prePos = res->postPos = 0;
+        res->historyPos = res->outputPos = res->hopCounter = 0;
+        res->waiting.first = res->waiting.count = 0;
         res->idle = true;
     }
+
+    streamed = 0;
+    blockLeft = 0;
+    largeBusy = false;
+    largeFrame.nextStep = numFrameSteps;
 
     clearHarmonicList();
     harmonicity = 0.0;
@@ -350,15 +339,27 @@ void SpectralThinner::useCurveBins (const CurveBins& bins) noexcept
 }
 
 //==============================================================================
+void SpectralThinner::beginBlock (int numSamples) noexcept
+{
+    blockWork = {};
+    blockLength = blockLeft = numSamples;
+    continueLargeFrame();
+    largeBusy = blockWork.largeSteps > 0 || largeWorkInBlock();
+    runWaitingFrames();
+}
+
 void SpectralThinner::process (const double* const* input, double* const* output,
                                int numSamples, const ThinSettings& settings) noexcept
 {
+    if (numSamples > blockLeft)
+        beginBlock (numSamples);
+
     for (int c = 0; c < numChannels; ++c)
         std::fill_n (output[c], numSamples, 0.0);
 
     // Between two frames every resolution only streams, so the block is cut
     // at each hop boundary of any resolution and streamed run by run; frames
-    // then come in the same order, with the same data, as sample by sample.
+    // then fall due in the same order, with the same data, as sample by sample.
     for (int done = 0; done < numSamples;)
     {
         int n = numSamples - done;
@@ -367,6 +368,8 @@ void SpectralThinner::process (const double* const* input, double* const* output
 
         for (auto& res : resolutions)
             stream (*res, input, output, done, n);
+        streamed += n;
+        blockLeft -= n;
 
         for (int r = 0; r < (int) resolutions.size(); ++r)
         {
@@ -375,7 +378,10 @@ void SpectralThinner::process (const double* const* input, double* const* output
             if (res.hopCounter == res.hop)
             {
                 res.hopCounter = 0;
-                frame (r, settings);
+                if (r == 0)
+                    largeFrameFallsDue (frameDueNow (res, settings));
+                else
+                    otherFrameFallsDue (r, frameDueNow (res, settings));
             }
         }
         done += n;
@@ -385,107 +391,204 @@ void SpectralThinner::process (const double* const* input, double* const* output
 void SpectralThinner::stream (Resolution& res, const double* const* input, double* const* output,
                               int offset, int numSamples) noexcept
 {
-    auto advance = [] (int& position, int length, int n)
-    {
-        if (length > 0 && (position += n) == length)
-            position = 0;
-    };
-
     for (int done = 0; done < numSamples;)
     {
-        // A run ends where the ring or a delay line wraps around.
-        int n = std::min (numSamples - done, res.size - res.writePos);
-        if (res.preDelay > 0)
-            n = std::min (n, res.preDelay - res.prePos);
-        if (res.postDelay > 0)
-            n = std::min (n, res.postDelay - res.postPos);
+        // A run ends where the history or the accumulator wraps around.
+        const int n = std::min ({ numSamples - done, res.historyLength - res.historyPos,
+                                  res.accumulatorLength - res.outputPos });
 
         for (size_t c = 0; c < res.channels.size(); ++c)
         {
             auto& ch = res.channels[c];
-            const double* in = input[c] + offset + done;
+            std::copy_n (input[c] + offset + done, n, ch.history.data() + res.historyPos);
+
+            // Each accumulator slot is emptied as it goes out.
             double* out = output[c] + offset + done;
-            double* ring = ch.ring.data() + res.writePos;
-            double* overlap = ch.overlap.data() + res.writePos;
-
-            // Input → pre-delay → ring; overlap → post-delay → output; the
-            // overlap slot is emptied as it is read.
-            if (res.preDelay > 0)
-                passThroughDelay (in, ch.preLine.data() + res.prePos, ring, n);
-            else
-                std::copy_n (in, n, ring);
-
-            drainThroughDelay (overlap, res.postDelay > 0 ? ch.postLine.data() + res.postPos : nullptr, out, n);
+            double* slot = ch.accumulator.data() + res.outputPos;
+            for (int k = 0; k < n; ++k)
+            {
+                out[k] += slot[k];
+                slot[k] = 0.0;
+            }
         }
 
-        advance (res.prePos, res.preDelay, n);
-        advance (res.postPos, res.postDelay, n);
-        advance (res.writePos, res.size, n);
+        if ((res.historyPos += n) == res.historyLength)
+            res.historyPos = 0;
+        if ((res.outputPos += n) == res.accumulatorLength)
+            res.outputPos = 0;
         done += n;
     }
 }
 
-void SpectralThinner::frame (int resolutionIndex, const ThinSettings& settings) noexcept
+SpectralThinner::FrameDue SpectralThinner::frameDueNow (const Resolution& res, const ThinSettings& settings) const noexcept
+{
+    return { streamed, res.historyPos, res.outputPos, settings };
+}
+
+bool SpectralThinner::largeWorkInBlock() const noexcept
+{
+    const auto& large = *resolutions[0];
+    return largeFrame.nextStep < numFrameSteps || large.hop - large.hopCounter <= blockLength;
+}
+
+void SpectralThinner::largeFrameFallsDue (const FrameDue& due) noexcept
+{
+    if (largeFrame.nextStep < numFrameSteps)   // hops shorter than a block's grace: finish the last one
+        while (largeFrame.nextStep < numFrameSteps)
+            runFrameStep (0, largeFrame);
+
+    // Only in short blocks may its output start late; elsewhere it is
+    // finished by the start of the next block, which outputs nothing before.
+    const int grace = resolutions[0]->size / largeGraceDivisor;
+    largeFrame = { due, spectrumStep, false, blockLength <= grace ? grace : 0 };
+    largeBusy = true;
+    runFrameStep (0, largeFrame);
+
+    while (largeFrame.nextStep < numFrameSteps && blockLeft > largeFrame.latestStart)
+        runFrameStep (0, largeFrame);
+}
+
+void SpectralThinner::continueLargeFrame() noexcept
+{
+    if (largeFrame.nextStep == numFrameSteps)
+        return;
+
+    // One step a block while the next block may still go out without the
+    // frame; the rest now when it may not.
+    const bool lastChance = streamed + blockLength - largeFrame.due.time > largeFrame.latestStart;
+    runFrameStep (0, largeFrame);
+    while (lastChance && largeFrame.nextStep < numFrameSteps)
+        runFrameStep (0, largeFrame);
+}
+
+void SpectralThinner::otherFrameFallsDue (int resolutionIndex, const FrameDue& due) noexcept
 {
     auto& res = *resolutions[(size_t) resolutionIndex];
-    const bool isLargest = resolutionIndex == 0;
-
-    if (settings.amount <= 0.0 && res.idle)
+    if (largeBusy && blockLeft <= res.lateness && ! res.waiting.full())
     {
-        if (isLargest)
-            clearHarmonicList();
+        res.waiting.push (due);
         return;
     }
 
-    const bool wasIdle = res.idle;
-    res.idle = false;
+    for (; res.waiting.count > 0; res.waiting.pop())
+        runFrame (resolutionIndex, res.waiting.front());
+    runFrame (resolutionIndex, due);
+}
 
-    analyseSpectrum (res);
+void SpectralThinner::runWaitingFrames() noexcept
+{
+    for (int r = 1; r < (int) resolutions.size(); ++r)
+    {
+        auto& res = *resolutions[(size_t) r];
+        for (; res.waiting.count > 0; res.waiting.pop())
+        {
+            const bool mayWaitAnotherBlock = streamed + blockLength - res.waiting.front().time <= res.lateness;
+            if (largeBusy && mayWaitAnotherBlock)
+                break;
+            runFrame (r, res.waiting.front());
+        }
+    }
+}
 
-    // Resuming must not look like an onset.
-    if (wasIdle)
-        std::copy (res.power.begin() + res.analysisStart, res.power.begin() + res.analysisEnd + 1,
-                   res.smoothPower.begin() + res.analysisStart);
+void SpectralThinner::runFramesDueBefore (std::int64_t time) noexcept
+{
+    for (int r = 1; r < (int) resolutions.size(); ++r)
+        for (auto& waiting = resolutions[(size_t) r]->waiting; waiting.count > 0 && waiting.front().time < time; waiting.pop())
+            runFrame (r, waiting.front());
+}
 
-    measureOnsets (res, settings.character);
-    smoothLevels (res);
+void SpectralThinner::runFrame (int resolutionIndex, const FrameDue& due) noexcept
+{
+    FrameInProgress frame { due, spectrumStep, false, 0 };
+    while (frame.nextStep < numFrameSteps)
+        runFrameStep (resolutionIndex, frame);
+    ++blockWork.otherFrames;
+}
 
+void SpectralThinner::runFrameStep (int resolutionIndex, FrameInProgress& frame) noexcept
+{
+    auto& res = *resolutions[(size_t) resolutionIndex];
+    const bool isLargest = resolutionIndex == 0;
+    const auto& settings = frame.due.settings;
     if (isLargest)
-    {
-        analyseHarmonics (res);
-        analyseContrast (res);
-    }
+        ++blockWork.largeSteps;
 
-    buildEnvelope (res, settings.character);
-    applyHarmonicMask (res);
+    switch (frame.nextStep)
+    {
+        case spectrumStep:
+            if (settings.amount <= 0.0 && res.idle)
+            {
+                if (isLargest)
+                    clearHarmonicList();
+                frame.nextStep = numFrameSteps;
+                return;
+            }
+            frame.wasIdle = res.idle;
+            res.idle = false;
+            analyseSpectrum (res, frame.due.historyPos);
+            frame.nextStep = decisionStep;
+            return;
 
-    if (updateReductions (res, settings))
-    {
-        synthesise (res);
-    }
-    else if (settings.amount <= 0.0)
-    {
-        res.idle = res.bandEnd < res.bandStart
-                || std::all_of (res.reductionDb.begin() + res.bandStart, res.reductionDb.begin() + res.bandEnd + 1,
-                                [] (double x) { return x == 0.0; });
+        case decisionStep:
+            // The overtones and contrast this frame finds are what the
+            // smaller frames after it read; those before it must not.
+            if (isLargest)
+                runFramesDueBefore (frame.due.time);
+
+            // Resuming must not look like an onset.
+            if (frame.wasIdle)
+                std::copy (res.power.begin() + res.analysisStart, res.power.begin() + res.analysisEnd + 1,
+                           res.smoothPower.begin() + res.analysisStart);
+
+            measureOnsets (res, settings.character);
+            smoothLevels (res);
+
+            if (isLargest)
+            {
+                analyseHarmonics (res);
+                analyseContrast (res);
+            }
+
+            buildEnvelope (res, settings.character);
+            applyHarmonicMask (res);
+
+            frame.nextStep = numFrameSteps;
+            if (updateReductions (res, settings))
+                frame.nextStep = synthesisStep;
+            else if (settings.amount <= 0.0)
+                res.idle = res.bandEnd < res.bandStart
+                        || std::all_of (res.reductionDb.begin() + res.bandStart, res.reductionDb.begin() + res.bandEnd + 1,
+                                        [] (double x) { return x == 0.0; });
+            return;
+
+        case synthesisStep:
+            synthesise (res, frame.due.outputPos, (int) std::max<std::int64_t> (0, streamed - frame.due.time - res.postDelay));
+            frame.nextStep = numFrameSteps;
+            return;
+
+        default:
+            return;
     }
 }
 
 VANTREL_VECTOR_CLONES
-void SpectralThinner::analyseSpectrum (Resolution& res) noexcept
+void SpectralThinner::analyseSpectrum (Resolution& res, int historyPos) noexcept
 {
-    // The ring's oldest sample sits at writePos: the frame is its tail
-    // followed by its head.
-    const int tail = res.size - res.writePos;
+    // The frame ends `preDelay` samples before where the input was written
+    // when it fell due; it may wrap around the end of the history.
+    int start = historyPos - res.preDelay - res.size;
+    if (start < 0)
+        start += res.historyLength;
+    const int beforeWrap = std::min (res.size, res.historyLength - start);
 
     for (auto& ch : res.channels)
     {
-        const double* ring = ch.ring.data();
+        const double* history = ch.history.data();
         const double* window = res.window.data();
         double* frame = res.fft.getInput();
 
-        multiply (ring + res.writePos, window, frame, tail);
-        multiply (ring, window + tail, frame + tail, res.size - tail);
+        multiply (history + start, window, frame, beforeWrap);
+        multiply (history, window + beforeWrap, frame + beforeWrap, res.size - beforeWrap);
 
         res.fft.forwardInput (ch.re.data(), ch.im.data());
     }
@@ -557,8 +660,12 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
 }
 
 VANTREL_VECTOR_CLONES
-void SpectralThinner::synthesise (Resolution& res) noexcept
+void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) noexcept
 {
+    const int start = (outputPos + res.postDelay + skipped) % res.accumulatorLength;
+    const int count = res.size - skipped;
+    const int beforeWrap = std::min (count, res.accumulatorLength - start);
+
     for (auto& ch : res.channels)
     {
         // Only the band is resynthesised: every other bin counts as zero.
@@ -570,13 +677,12 @@ void SpectralThinner::synthesise (Resolution& res) noexcept
 
         res.fft.inverseBand (ch.re.data(), ch.im.data(), res.bandStart, res.bandEnd, res.frameBuffer.data());
 
-        const int tail = res.size - res.writePos;
-        double* overlap = ch.overlap.data();
-        const double* frame = res.frameBuffer.data();
-        const double* window = res.window.data();
+        double* accumulator = ch.accumulator.data();
+        const double* frame = res.frameBuffer.data() + skipped;
+        const double* window = res.window.data() + skipped;
 
-        addWindowed (frame, window, overlapAddGain, overlap + res.writePos, tail);
-        addWindowed (frame + tail, window + tail, overlapAddGain, overlap, res.size - tail);
+        addWindowed (frame, window, overlapAddGain, accumulator + start, beforeWrap);
+        addWindowed (frame + beforeWrap, window + beforeWrap, overlapAddGain, accumulator, count - beforeWrap);
     }
 }
 

@@ -74,12 +74,45 @@ public:
         double transientHold;
     };
 
-    /** One FFT size with its own streaming, statistics and synthesis. */
+    /** A frame as it fell due: when, where its samples sit in the history
+        and its output in the accumulator, and the settings of that moment,
+        so that it gives the same output whenever it is computed. */
+    struct FrameDue
+    {
+        std::int64_t time = 0;   // samples streamed when the frame fell due
+        int historyPos = 0, outputPos = 0;
+        ThinSettings settings;
+    };
+
+    /** One FFT size with its own streaming, statistics and synthesis.
+
+        The input goes into a history that reaches `preDelay + lateness`
+        samples further back than the frame, and frames are added into an
+        accumulator `postDelay` samples ahead of the output: so a frame may be
+        computed up to `lateness` samples after it falls due with the same
+        output, sample for sample. Only the medium and small resolutions have
+        that slack; the large one's output is due at once. */
     struct Resolution
     {
         struct Channel
         {
-            std::vector<double> ring, overlap, preLine, postLine, re, im;
+            std::vector<double> history, accumulator, re, im;
+        };
+
+        /** Frames waiting to be computed, oldest first. */
+        struct Queue
+        {
+            std::vector<FrameDue> frames;   // sized at prepare, a ring
+            int first = 0, count = 0;
+
+            [[nodiscard]] bool full() const noexcept { return count == (int) frames.size(); }
+            [[nodiscard]] FrameDue& front() noexcept { return frames[(size_t) first]; }
+            void push (const FrameDue& f) noexcept { frames[(size_t) ((first + count++) % (int) frames.size())] = f; }
+            void pop() noexcept
+            {
+                first = (first + 1) % (int) frames.size();
+                --count;
+            }
         };
 
         Resolution (double sampleRate, int fftSize, int latency);
@@ -89,7 +122,8 @@ public:
         std::vector<double> window, frameBuffer;
         bool idle = true;
         double binHz;
-        int preDelay, postDelay;
+        int preDelay, postDelay, lateness;
+        int historyLength, accumulatorLength;
         int bandStart = 0, bandEnd = -1;
         int analysisStart = 1, analysisEnd = 0;
         double smoothCoef, attackCoef, releaseCoef, holdDecay;
@@ -101,7 +135,24 @@ public:
         std::vector<double> prefixSum;
         std::uint64_t harmonicMaskVersion = 0;    // of the overtone list the mask was drawn from
         std::vector<Channel> channels;
-        int writePos = 0, hopCounter = 0, prePos = 0, postPos = 0;
+        int historyPos = 0, outputPos = 0, hopCounter = 0;
+        Queue waiting;
+    };
+
+    /** The steps of a frame. A large frame's may be spread over blocks. */
+    enum FrameStep
+    {
+        spectrumStep,
+        decisionStep,
+        synthesisStep,
+        numFrameSteps
+    };
+
+    /** What a block computed: how many steps of large frames, and how many
+        medium and small frames. */
+    struct BlockWork
+    {
+        int largeSteps = 0, otherFrames = 0;
     };
 
     /** The latency the thinner has at a rate: 4096 · rateFactor. */
@@ -137,10 +188,24 @@ public:
         use and stay as they are while in use. */
     void useCurveBins (const CurveBins& bins) noexcept;
 
+    /** Says that a host block of `numSamples` samples begins, which the
+        next calls to `process` stream in parts. Frames are then scheduled
+        over blocks so that no block computes much more than its share: the
+        medium and small frames wait for a block without large work (within
+        their slack, to the same output), and in blocks of at most N/128
+        samples a large frame's steps are spread over the blocks of its first
+        N/128 samples, whose output it then leaves out: there its analysis and
+        synthesis windows weigh at most sin⁴(π/128), below −128 dB. Without
+        this call, each call to `process` is a block of its own. */
+    void beginBlock (int numSamples) noexcept;
+
     /** Writes the component to remove for `numSamples` samples of every
         channel into `output`, which must not alias `input`. */
     void process (const double* const* input, double* const* output,
                   int numSamples, const ThinSettings& settings) noexcept;
+
+    /** What the block announced last has computed so far. */
+    [[nodiscard]] BlockWork getBlockWork() const noexcept { return blockWork; }
 
     [[nodiscard]] int getLatency() const noexcept { return latency; }
     [[nodiscard]] const Resolution& getResolution (int index) const noexcept { return *resolutions[(size_t) index]; }
@@ -148,20 +213,40 @@ public:
     [[nodiscard]] double getHarmonicity() const noexcept { return harmonicity; }
 
 private:
+    /** A frame whose steps have begun; `nextStep` is `numFrameSteps` when
+        there is none. */
+    struct FrameInProgress
+    {
+        FrameDue due;
+        int nextStep = numFrameSteps;
+        bool wasIdle = false;
+        int latestStart = 0;   // how many samples of its output may go out without it
+    };
+
     static void stream (Resolution& res, const double* const* input, double* const* output,
                         int offset, int numSamples) noexcept;
-    void frame (int resolutionIndex, const ThinSettings& settings) noexcept;
+    [[nodiscard]] FrameDue frameDueNow (const Resolution& res, const ThinSettings& settings) const noexcept;
+    void largeFrameFallsDue (const FrameDue& due) noexcept;
+    void otherFrameFallsDue (int resolutionIndex, const FrameDue& due) noexcept;
+    void continueLargeFrame() noexcept;
+    void runWaitingFrames() noexcept;
+    void runFramesDueBefore (std::int64_t time) noexcept;
+    [[nodiscard]] bool largeWorkInBlock() const noexcept;
+    void runFrame (int resolutionIndex, const FrameDue& due) noexcept;
+    void runFrameStep (int resolutionIndex, FrameInProgress& frame) noexcept;
     void analyseHarmonics (Resolution& res) noexcept;
     void analyseContrast (Resolution& res) noexcept;
 
     // Steps of a frame, in order.
-    static void analyseSpectrum (Resolution& res) noexcept;
+    static void analyseSpectrum (Resolution& res, int historyPos) noexcept;
     static void measureOnsets (Resolution& res, bool characterWidths) noexcept;
     static void smoothLevels (Resolution& res) noexcept;
     static void buildEnvelope (Resolution& res, bool characterWidths) noexcept;
     void applyHarmonicMask (Resolution& res) const noexcept;
     bool updateReductions (Resolution& res, const ThinSettings& settings) const noexcept;
-    static void synthesise (Resolution& res) noexcept;
+    /** Adds the frame into the accumulator from the output position it fell
+        due at, leaving out its first `skipped` samples, already gone out. */
+    static void synthesise (Resolution& res, int outputPos, int skipped) noexcept;
 
     /** Empties the overtone list; every change to it counts a new version. */
     void clearHarmonicList() noexcept;
@@ -177,6 +262,11 @@ private:
     Curve curve;
     CurveBins ownCurveBins;
     std::vector<std::unique_ptr<Resolution>> resolutions;
+    std::int64_t streamed = 0;      // samples since the reset
+    int blockLength = 0, blockLeft = 0;   // of the block announced last
+    bool largeBusy = false;         // this block computes large work
+    FrameInProgress largeFrame;
+    BlockWork blockWork;
     std::vector<HarmonicEntry> harmonicList;
     std::uint64_t harmonicListVersion = 1;
     double harmonicity = 0.0;

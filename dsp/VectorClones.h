@@ -7,12 +7,20 @@
     round twice, so the versions agree to rounding, not to the bit.
     Elsewhere the marker is empty.
 
+    Built with VANTREL_WITHOUT_AVX512 (the CMake option of that name), the
+    AVX-512 versions are left out: a processor that has AVX-512 then runs what
+    one without it runs, so those versions can be measured anywhere.
+
     The thread sanitiser instruments the functions that choose a version,
     and the loader runs them while it relocates, before the sanitiser's
     runtime is ready: its builds take the plain version only. */
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__) \
     && ! defined(__SANITIZE_THREAD__)
- #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+ #if VANTREL_WITHOUT_AVX512
+  #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ #else
+  #define VANTREL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+ #endif
 
 /** Where one source cannot serve every instruction set (eight-double vectors
     are fast with AVX-512 and slow without), a function is written once per
@@ -20,7 +28,13 @@
     `#if VANTREL_WIDTH_VERSIONS`; the "any" version stands alone elsewhere.
     The version is chosen at load time, where the function is called. */
  #define VANTREL_WIDTH_VERSIONS 1
- #define VANTREL_FOR_AVX512 __attribute__ ((target ("arch=x86-64-v4")))
+ #if VANTREL_WITHOUT_AVX512
+  // A template nobody instantiates: the AVX-512 version is left out and
+  // calls go to the others.
+  #define VANTREL_FOR_AVX512 template <int = 0> __attribute__ ((target ("arch=x86-64-v4")))
+ #else
+  #define VANTREL_FOR_AVX512 __attribute__ ((target ("arch=x86-64-v4")))
+ #endif
  #define VANTREL_FOR_AVX2 __attribute__ ((target ("arch=x86-64-v3")))
  #define VANTREL_FOR_ANY __attribute__ ((target ("default")))
 #else

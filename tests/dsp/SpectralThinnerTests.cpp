@@ -346,3 +346,71 @@ TEST (SpectralThinner, EveryRateRunsAndStaysFinite)
             ASSERT_TRUE (std::isfinite (v)) << rate;
     }
 }
+
+namespace
+{
+    struct BlockRun
+    {
+        std::vector<double> left, right;   // what was removed
+        int blocksSharingLargeWork = 0;     // blocks with a medium or small frame beside a large step
+    };
+
+    BlockRun removedInBlocks (double rate, int block, const std::vector<double>& left, const std::vector<double>& right)
+    {
+        SpectralThinner t;
+        t.prepare (rate, 2);
+        BlockRun run { std::vector<double> (left.size()), std::vector<double> (left.size()) };
+        for (size_t start = 0; start < left.size(); start += (size_t) block)
+        {
+            const int n = (int) std::min<size_t> ((size_t) block, left.size() - start);
+            const double* in[] = { left.data() + start, right.data() + start };
+            double* out[] = { run.left.data() + start, run.right.data() + start };
+            t.beginBlock (n);
+            t.process (in, out, n, settingsOf (1.0, 0.5, true));
+            const auto work = t.getBlockWork();
+            run.blocksSharingLargeWork += work.largeSteps > 0 && work.otherFrames > 0;
+        }
+        return run;
+    }
+
+    double relativeDifferenceDb (const std::vector<double>& reference, const std::vector<double>& x)
+    {
+        double difference = 0.0, signal = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            difference += (x[i] - reference[i]) * (x[i] - reference[i]);
+            signal += reference[i] * reference[i];
+        }
+        return 10.0 * std::log10 (std::max (difference, 1e-300) / signal);
+    }
+}
+
+TEST (SpectralThinner, SmallBlocksNeverComputeOtherFramesBesideALargeOneAndKeepTheOutput)
+{
+    // Blocks longer than a large frame's grace (N/128) give the frame-at-once
+    // output exactly; shorter ones may leave out the first samples of a large
+    // frame's output, which its windows weigh below −128 dB.
+    struct Row { double rate; int block; bool exact; };
+    const Row rows[] { { 48000, 64, true }, { 44100, 37, true }, { 48000, 16, false },
+                       { 96000, 32, false }, { 192000, 64, false }, { 192000, 100, false } };
+
+    for (const auto& row : rows)
+    {
+        const int length = (int) row.rate + 3000;
+        auto left = sum (whiteNoise (length, seed(), 0.3), sawtooth (147, row.rate, length));
+        const auto right = sum (whiteNoise (length, seed() + 1, 0.3), sine (1330, row.rate, length));
+        std::fill_n (left.begin(), length / 3, 0.0);   // silence, then loud at once
+
+        const auto reference = removedInBlocks (row.rate, length, left, right);
+        const auto blocks = removedInBlocks (row.rate, row.block, left, right);
+        SCOPED_TRACE (testing::Message() << row.rate << " Hz, blocks of " << row.block);
+
+        EXPECT_EQ (blocks.blocksSharingLargeWork, 0);
+        for (const auto side : { &BlockRun::left, &BlockRun::right })
+        {
+            const double largest = largestDifference (reference.*side, blocks.*side);
+            EXPECT_LT (largest, row.exact ? 1e-300 : 1e-5);
+            EXPECT_LT (relativeDifferenceDb (reference.*side, blocks.*side), row.exact ? -300.0 : -128.0);
+        }
+    }
+}
