@@ -161,11 +161,10 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
       bins (fftSize / 2 + 1),
       fft (fftSize),
       window ((size_t) fftSize),
-      frameBuffer ((size_t) fftSize, 0.0),
       binHz (sampleRate / fftSize),
       preDelay ((latency - fftSize) / 2),
       postDelay (latency - fftSize - (latency - fftSize) / 2),
-      lateness (preDelay),
+      lateness (std::min (preDelay, fftSize / 2)),
       historyLength (fftSize + preDelay + lateness),
       accumulatorLength (fftSize + postDelay)
 {
@@ -265,6 +264,7 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
         resolutions.push_back (std::move (res));
     }
 
+    synthesisFrame.assign ((size_t) resolutions[0]->size, 0.0);
     const auto largestBins = (size_t) resolutions[0]->bins;
     magnitude.assign (largestBins, 0.0);
     workMagnitude.assign (largestBins, 0.0);
@@ -675,10 +675,10 @@ void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) n
             ch.im[(size_t) k] *= res.removeFraction[(size_t) k];
         }
 
-        res.fft.inverseBand (ch.re.data(), ch.im.data(), res.bandStart, res.bandEnd, res.frameBuffer.data());
+        res.fft.inverseBand (ch.re.data(), ch.im.data(), res.bandStart, res.bandEnd, synthesisFrame.data());
 
         double* accumulator = ch.accumulator.data();
-        const double* frame = res.frameBuffer.data() + skipped;
+        const double* frame = synthesisFrame.data() + skipped;
         const double* window = res.window.data() + skipped;
 
         addWindowed (frame, window, overlapAddGain, accumulator + start, beforeWrap);

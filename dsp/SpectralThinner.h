@@ -91,7 +91,9 @@ public:
         accumulator `postDelay` samples ahead of the output: so a frame may be
         computed up to `lateness` samples after it falls due with the same
         output, sample for sample. Only the medium and small resolutions have
-        that slack; the large one's output is due at once. */
+        that slack (half their size: a few short blocks, which is all a
+        frame waits, at little cost in memory); the large one's output is
+        due at once. */
     struct Resolution
     {
         struct Channel
@@ -119,7 +121,7 @@ public:
 
         int size, hop, bins;
         RealFft fft;
-        std::vector<double> window, frameBuffer;
+        std::vector<double> window;
         bool idle = true;
         double binHz;
         int preDelay, postDelay, lateness;
@@ -246,7 +248,7 @@ private:
     bool updateReductions (Resolution& res, const ThinSettings& settings) const noexcept;
     /** Adds the frame into the accumulator from the output position it fell
         due at, leaving out its first `skipped` samples, already gone out. */
-    static void synthesise (Resolution& res, int outputPos, int skipped) noexcept;
+    void synthesise (Resolution& res, int outputPos, int skipped) noexcept;
 
     /** Empties the overtone list; every change to it counts a new version. */
     void clearHarmonicList() noexcept;
@@ -275,6 +277,7 @@ private:
     std::array<double, numBands> bandTilt {}, bandExcess {};
     std::array<bool, numBands> bandValid {};
     std::vector<double> magnitude, workMagnitude;
+    std::vector<double> synthesisFrame;   // one frame at a time, so one for all sizes
     std::vector<std::uint8_t> claimed;
     std::vector<double> pitchGrid;
     std::vector<double> gridPositions;   // for each grid pitch, its scored harmonics' bins
