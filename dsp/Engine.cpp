@@ -103,8 +103,8 @@ void Engine::prepare (double newSampleRate, int newNumChannels, int maxBlock)
     dryWeighting.prepare (sampleRate, numChannels);
     wetWeighting.prepare (sampleRate, numChannels);
 
-    spectralThinner.setCurve (curve);
-    liveThinner.setCurve (curve);
+    // The thinners are flat until tables evaluated for this rate are given.
+    curve = {};
 
     const auto lineLength = (size_t) spectralThinner.getLatency();
     dryDelay.assign ((size_t) numChannels, std::vector<double> (lineLength, 0.0));
@@ -152,16 +152,6 @@ void Engine::reset() noexcept
     wetWeighting.reset();
     fadeRemaining = 0;
     primed = false;
-}
-
-void Engine::setCurve (const Curve& newCurve) noexcept
-{
-    if (newCurve.sameAs (curve))
-        return;
-
-    curve = newCurve;
-    spectralThinner.setCurve (curve);
-    liveThinner.setCurve (curve);
 }
 
 void Engine::sizeCurveTables (CurveTables& tables) const

@@ -59,14 +59,12 @@ public:
         spectral thinner's 4096, 8192 or 16384 samples in HQ. */
     [[nodiscard]] static int latencyFor (double sampleRate, bool hq) noexcept;
 
-    /** Allocates everything for these sizes and resets. */
+    /** Allocates everything for these sizes and resets. The curve is then
+        flat until tables evaluated for this rate are given. */
     void prepare (double sampleRate, int numChannels, int maxBlock);
 
     /** Clears all running state; the next chunk applies the settings at once. */
     void reset() noexcept;
-
-    /** Takes a curve (already clamped); an identical one changes nothing. */
-    void setCurve (const Curve& newCurve) noexcept;
 
     /** Sizes tables for the prepared rate (allocates). Call after `prepare`. */
     void sizeCurveTables (CurveTables& tables) const;
@@ -77,8 +75,8 @@ public:
     void fillCurveTables (const Curve& newCurve, CurveTables& tables) const noexcept;
 
     /** Takes over a curve evaluated into tables, without evaluating it. The
-        tables must outlive their use, unchanged, until other tables or
-        another curve are taken over or the engine is prepared again. */
+        tables must outlive their use, unchanged, until other tables are
+        taken over or the engine is prepared again. */
     void useCurveTables (const CurveTables& tables) noexcept;
 
     /** Processes `numSamples` (at most the prepared block) of every channel in place. */

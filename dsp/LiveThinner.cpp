@@ -240,8 +240,8 @@ LiveThinner::LiveThinner()
     for (int b = 0; b < numBands; ++b)
         bandFreq[(size_t) b] = logSpaced (b, numBands, lowestBandHz, bandSpan);
 
-    ownCurveTable.bandCurve.fill (1.0);
-    ownCurveTable.appliedCurve.fill (1.0f);
+    flatCurveTable.bandCurve.fill (1.0);
+    flatCurveTable.appliedCurve.fill (1.0f);
     attackCoef = onePole (controlInterval, attackSeconds, sampleRate);
     releaseCoef = onePole (controlInterval, releaseSeconds, sampleRate);
 }
@@ -269,12 +269,6 @@ void LiveThinner::prepare (double newSampleRate, int newNumChannels)
 
     pitchTracker.prepare (sampleRate);
     reset();
-}
-
-void LiveThinner::setCurve (const Curve& newCurve) noexcept
-{
-    fillCurveTable (newCurve, ownCurveTable);
-    useCurveTable (ownCurveTable);
 }
 
 void LiveThinner::fillCurveTable (const Curve& curve, CurveTable& table) const noexcept
@@ -312,7 +306,7 @@ void LiveThinner::fillCurveTable (const Curve& curve, CurveTable& table) const n
 
         const double value = weights < tinyWeightSum ? (f < bandFreq.front() ? bandCurve.front() : bandCurve.back())
                                                      : sum / weights;
-        table.appliedCurve[(size_t) k] = (float) std::clamp (value, 0.0, 2.0);
+        table.appliedCurve[(size_t) k] = (float) std::clamp (value, CurvePoint::minAmount, CurvePoint::maxAmount);
     }
 }
 

@@ -57,9 +57,6 @@ public:
 
     void prepare (double sampleRate, int numChannels);
 
-    /** Takes a curve, evaluating it into the thinner's own curve table. */
-    void setCurve (const Curve& newCurve) noexcept;
-
     /** Evaluates a curve into a table; reads nothing that changes after
         construction, so it may run on another thread while audio runs. */
     void fillCurveTable (const Curve& newCurve, CurveTable& table) const noexcept;
@@ -117,8 +114,8 @@ private:
     int numChannels = 2;
     int controlCounter = 0;
     std::array<double, numBands> bandFreq {};
-    CurveTable ownCurveTable;
-    const CurveTable* curveTable = &ownCurveTable;
+    CurveTable flatCurveTable;                       // until a table is given
+    const CurveTable* curveTable = &flatCurveTable;
     std::array<BellCoef, numBands> analysisBells {};
     std::array<double, 2 * numBands> analysisState {};
     std::array<double, numBands> bandPeak {}, bandMeanSquare {};

@@ -274,8 +274,9 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
     clearHarmonicList();
     prepareBandTables();
 
-    sizeCurveBins (ownCurveBins);
-    setCurve (curve);
+    flatCurve.assign ((size_t) resolutions[0]->bins, 1.0);
+    for (auto& res : resolutions)
+        res->curveValue = flatCurve.data();
     reset();
 }
 
@@ -306,13 +307,6 @@ void SpectralThinner::reset() noexcept
     bandExcess.fill (0.0);
 }
 
-void SpectralThinner::setCurve (const Curve& newCurve) noexcept
-{
-    curve = newCurve;
-    fillCurveBins (curve, ownCurveBins);
-    useCurveBins (ownCurveBins);
-}
-
 void SpectralThinner::sizeCurveBins (CurveBins& bins) const
 {
     bins.resize (resolutions.size());
@@ -323,6 +317,10 @@ void SpectralThinner::sizeCurveBins (CurveBins& bins) const
 void SpectralThinner::fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept
 {
     constexpr double lowestEvaluatedHz = 10.0;  // bin 0 has no frequency of its own
+
+    // Bins not sized for this rate (none before the first prepare) are left.
+    if (bins.size() != resolutions.size())
+        return;
 
     for (size_t r = 0; r < resolutions.size(); ++r)
     {

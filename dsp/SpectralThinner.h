@@ -176,14 +176,12 @@ public:
     /** The curve's value at every bin of every resolution, for one rate. */
     using CurveBins = std::vector<std::vector<double>>;
 
-    /** Takes a curve, evaluating it into the thinner's own curve bins. */
-    void setCurve (const Curve& newCurve) noexcept;
-
     /** Sizes curve bins for the prepared rate (allocates). */
     void sizeCurveBins (CurveBins& bins) const;
 
-    /** Evaluates a curve into bins sized by `sizeCurveBins`. Reads only what
-        `prepare` set, so it may run on another thread while audio runs. */
+    /** Evaluates a curve into bins sized by `sizeCurveBins` (other bins are
+        left as they are). Reads only what `prepare` set, so it may run on
+        another thread while audio runs. */
     void fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept;
 
     /** Reads the curve from these bins from now on; they must outlive their
@@ -261,8 +259,7 @@ private:
     double sampleRate = 48000.0;
     int numChannels = 2;
     int latency = 0;
-    Curve curve;
-    CurveBins ownCurveBins;
+    std::vector<double> flatCurve;   // 1 at every bin of any size, until bins are given
     std::vector<std::unique_ptr<Resolution>> resolutions;
     std::int64_t streamed = 0;      // samples since the reset
     int blockLength = 0, blockLeft = 0;   // of the block announced last

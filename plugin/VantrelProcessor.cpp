@@ -179,7 +179,7 @@ VantrelProcessor::VantrelProcessor()
     bypassValue = raw (vantrel::ids::bypass);
     bypassParameter = parameters.getParameter (vantrel::ids::bypass);
 
-    displayThinner.prepare (48000.0, 1);
+    liveDisplayCurve.fill (1.0f);
 
     juce::PropertiesFile preferences (preferenceOptions());
     darkTheme = preferences.getBoolValue (darkThemeKey, false);
@@ -358,12 +358,14 @@ void VantrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     // The tables for every curve to come are sized here, once per rate.
     {
         const juce::ScopedLock lock (curveLock);
-        for (auto& tables : curveTables.slots())
-            engine.sizeCurveTables (tables);
+        for (auto& slot : curveTables.slots())
+            engine.sizeCurveTables (slot.tables);
         curveTables.reset();
         auto& inUse = curveTables.slots()[0];
-        engine.fillCurveTables (pendingCurve, inUse);
-        engine.useCurveTables (inUse);
+        engine.fillCurveTables (pendingCurve, inUse.tables);
+        engine.useCurveTables (inUse.tables);
+        inUse.generation = curveGeneration.load();
+        curveGenerationInUse.store (inUse.generation);
         curveTablesSized = true;
     }
 
@@ -418,8 +420,11 @@ void VantrelProcessor::process (juce::AudioBuffer<Sample>& buffer, bool bypassed
 
 void VantrelProcessor::takeOverPendingCurve() noexcept
 {
-    if (const auto* tables = curveTables.takeNewest())
-        engine.useCurveTables (*tables);
+    if (const auto* evaluated = curveTables.takeNewest())
+    {
+        engine.useCurveTables (evaluated->tables);
+        curveGenerationInUse.store (evaluated->generation);
+    }
 }
 
 void VantrelProcessor::writeEngineSettings (bool bypassed) noexcept
@@ -446,12 +451,16 @@ void VantrelProcessor::setCurve (const vantrel::Curve& curve)
         return;
 
     pendingCurve = clamped;
+    const auto generation = curveGeneration.load() + 1;
+    auto& tables = curveTablesSized ? curveTables.toWrite().tables : unpreparedTables;
+    engine.fillCurveTables (clamped, tables);
+    liveDisplayCurve = tables.live.appliedCurve;
     if (curveTablesSized)
     {
-        engine.fillCurveTables (clamped, curveTables.toWrite());
+        curveTables.toWrite().generation = generation;
         curveTables.publish();
     }
-    curveGeneration.fetch_add (1);
+    curveGeneration.store (generation);
 }
 
 vantrel::Curve VantrelProcessor::getCurve() const
@@ -462,23 +471,17 @@ vantrel::Curve VantrelProcessor::getCurve() const
 
 VantrelProcessor::DisplayCurve VantrelProcessor::getDisplayCurve()
 {
+    const juce::ScopedLock lock (curveLock);
+    if (! isHq())
+        return liveDisplayCurve;
+
     DisplayCurve values;
-    const auto curve = getCurve();
-
-    if (isHq())
+    for (int i = 0; i < displayCurvePoints; ++i)
     {
-        for (int i = 0; i < displayCurvePoints; ++i)
-        {
-            const double f = vantrel::FrequencyAxis::pointFrequency (i);
-            values[(size_t) i] = (float) juce::jlimit (0.0, 2.0, curve.valueAt (f));
-        }
+        const double f = vantrel::FrequencyAxis::pointFrequency (i);
+        values[(size_t) i] = (float) std::clamp (pendingCurve.valueAt (f), vantrel::CurvePoint::minAmount,
+                                                 vantrel::CurvePoint::maxAmount);
     }
-    else
-    {
-        displayThinner.setCurve (curve);
-        displayThinner.effectiveCurve (values.data());
-    }
-
     return values;
 }
 

@@ -5,7 +5,6 @@
 #include "TripleBuffer.h"
 #include "dsp/Engine.h"
 #include "dsp/FrequencyAxis.h"
-#include "dsp/LiveThinner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -81,7 +80,9 @@ public:
     [[nodiscard]] juce::RangedAudioParameter* parameter (const juce::String& id) const override { return parameters.getParameter (id); }
     void tellHostStateChanged() override;
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
-    [[nodiscard]] const vantrel::Engine& getEngine() const noexcept { return engine; }
+
+    /** Any thread: the generation of the curve the audio thread has taken up. */
+    [[nodiscard]] int getCurveGenerationInUse() const noexcept { return curveGenerationInUse.load(); }
 
     /** Whether the Quality parameter stands at HQ now. */
     [[nodiscard]] bool isHq() const noexcept;
@@ -123,11 +124,19 @@ private:
     // thread never does, it takes evaluated tables from curveTables.
     mutable juce::CriticalSection curveLock;
     vantrel::Curve pendingCurve;
-    TripleBuffer<vantrel::Engine::CurveTables> curveTables;
+    struct EvaluatedCurve
+    {
+        vantrel::Engine::CurveTables tables;
+        std::int32_t generation = 0;
+    };
+    TripleBuffer<EvaluatedCurve> curveTables;
     bool curveTablesSized = false;
-    std::atomic<std::int32_t> curveGeneration { 0 };
+    std::atomic<std::int32_t> curveGeneration { 0 }, curveGenerationInUse { 0 };
 
-    vantrel::LiveThinner displayThinner;
+    // What Live applies of the pending curve, kept from the tables evaluated
+    // for it; before the first prepare, from tables without the HQ bins.
+    vantrel::Engine::CurveTables unpreparedTables;
+    DisplayCurve liveDisplayCurve;
 
 public:
     std::atomic<bool> darkTheme { false };

@@ -141,10 +141,16 @@ inline constexpr float pointHit = 13.0f;
     return plot.getY() + plot.getHeight() * (6.0f - std::min (db, 6.0f)) / 96.0f;
 }
 
-/** y of a curve value: 2 (200 %) at the plot's top, 0 at its bottom. */
+/** y of a curve value: the largest (200 %) at the plot's top, 0 at its bottom. */
 [[nodiscard]] inline float yOfCurveValue (double value) noexcept
 {
-    return plot.getY() + plot.getHeight() * (1.0f - (float) value / 2.0f);
+    return plot.getY() + plot.getHeight() * (1.0f - (float) (value / CurvePoint::maxAmount));
+}
+
+/** The curve value at a y in the plot, the inverse of `yOfCurveValue`. */
+[[nodiscard]] inline double curveValueAtY (float y) noexcept
+{
+    return CurvePoint::maxAmount * (1.0 - (double) (y - plot.getY()) / plot.getHeight());
 }
 
 [[nodiscard]] inline juce::Point<float> pointPosition (const CurvePoint& point) noexcept
@@ -158,10 +164,10 @@ inline constexpr float pointHit = 13.0f;
     return -135.0f + 270.0f * (float) position;
 }
 
-/** x of comb line j (0 … 119), at the centre of its column. */
-[[nodiscard]] inline float combX (int line) noexcept
+/** x of comb line j of `count` across the plot, at the centre of its column. */
+[[nodiscard]] inline float combX (int line, int count) noexcept
 {
-    return plot.getX() + ((float) line + 0.5f) * plot.getWidth() / 120.0f;
+    return plot.getX() + ((float) line + 0.5f) * plot.getWidth() / (float) count;
 }
 
 /** Whether p lies within `radius` of a centre (on the edge counts). */

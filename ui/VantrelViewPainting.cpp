@@ -124,7 +124,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
     bars.clear();
     for (size_t j = 0; j < r.size(); ++j)
         if (r[j] < combBase - 0.05f)
-            bars.addWithoutMerging ({ L::combX ((int) j) - barWidth / 2.0f, r[j], barWidth, combBase - r[j] });
+            bars.addWithoutMerging ({ L::combX ((int) j, Analyser::numLines) - barWidth / 2.0f, r[j], barWidth, combBase - r[j] });
     g.setColour (p.body.withAlpha ((juce::uint8) std::lround (p.bodyAlpha * 255.0f)));
     vantrel::ui::fillEach (g, bars);
 
@@ -134,7 +134,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
         path.clear();
         path.startNewSubPath (L::plot.getX(), levels.front());
         for (size_t j = 0; j < levels.size(); ++j)
-            path.lineTo (L::combX ((int) j), levels[j]);
+            path.lineTo (L::combX ((int) j, Analyser::numLines), levels[j]);
         path.lineTo (L::plot.getRight(), levels.back());
         return path;
     };
@@ -145,7 +145,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
         bars.clear();
         for (size_t j = 0; j < r.size(); ++j)
             if (r[j] - o[j] > 0.05f)
-                bars.addWithoutMerging ({ L::combX ((int) j) - w / 2.0f, o[j], w, r[j] - o[j] });
+                bars.addWithoutMerging ({ L::combX ((int) j, Analyser::numLines) - w / 2.0f, o[j], w, r[j] - o[j] });
         g.setColour (delta ? p.accent : p.removed);
         vantrel::ui::fillEach (g, bars);
 
@@ -544,7 +544,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
         g.setColour (p.accent);
         if (hovered || dragged || chosen)
         {
-            auto edge = [&point] (double octaves) { return L::xOfFrequency (std::clamp (point.freq * std::exp2 (octaves), 20.0, 20000.0)); };
+            auto edge = [&point] (double octaves) { return L::xOfFrequency (std::clamp (point.freq * std::exp2 (octaves), vantrel::FrequencyAxis::lowestHz, vantrel::FrequencyAxis::highestHz)); };
             const float xl = edge (-point.width / 2.0), xh = edge (point.width / 2.0);
             g.drawLine (xl, at.y, xh, at.y, 1.25f);
             g.drawLine (xl, at.y - 5.0f, xl, at.y + 5.0f, 1.25f);

@@ -47,7 +47,7 @@ namespace
     vantrel::CurvePoint pointAt (juce::Point<float> p, double width)
     {
         const double freq = L::frequencyAtX (p.x);
-        const double amount = 2.0 * (1.0 - (double) (p.y - L::plot.getY()) / L::plot.getHeight());
+        const double amount = L::curveValueAtY (p.y);
         return { std::clamp (freq, vantrel::CurvePoint::minFreq, vantrel::CurvePoint::maxFreq),
                  std::clamp (amount, vantrel::CurvePoint::minAmount, vantrel::CurvePoint::maxAmount), width };
     }

@@ -229,8 +229,11 @@ TEST (LiveThinner, AppliedCurve)
     LiveThinner display, audio;
     display.prepare (48000, 1);
     audio.prepare (192000, 2);
-    display.setCurve (notch);
-    audio.setCurve (notch);
+    LiveThinner::CurveTable displayTable, audioTable;
+    display.fillCurveTable (notch, displayTable);
+    audio.fillCurveTable (notch, audioTable);
+    display.useCurveTable (displayTable);
+    audio.useCurveTable (audioTable);
 
     EXPECT_GT (display.effectiveAt (450), notch.valueAt (450) + 0.3) << "shallower than drawn";
     EXPECT_LT (display.effectiveAt (450), 1.0);

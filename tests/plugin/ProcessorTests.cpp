@@ -87,7 +87,8 @@ TEST (Processor, SmallHostBlocksGetASixtyFourSampleScratchAndLargeBlocksRunInPie
     p.processBlock (buffer, noMidi);
 
     vantrel::Engine reference;
-    reference.settings = p.getEngine().settings;
+    reference.settings.hq = false;
+    reference.settings.outputDb = 6.0;
     reference.prepare (48000, 2, 64);
     for (int start : { 0, 64, 128, 192 })
     {
@@ -143,7 +144,7 @@ TEST (Processor, SetCurveClampsAndCountsOnlyRealChanges)
     p.setCurve (curve);
     auto buffer = noiseBuffer<float> (2, 64, seed());
     p.processBlock (buffer, noMidi);
-    EXPECT_TRUE (p.getEngine().getCurve().sameAs (p.getCurve()));
+    EXPECT_EQ (p.getCurveGenerationInUse(), p.getCurveGeneration());
 }
 
 TEST (Processor, LatencyFollowsQualityAndRateButNotBypass)
@@ -252,6 +253,8 @@ TEST (Processor, CurveEditsTakeEffectAtTheBlockThatTakesThemSampleForSample)
             reference.settings.amount = 80.0;
             reference.settings.hq = hq;
             reference.prepare (rate, 2, 256);
+            vantrel::Engine::CurveTables referenceTables;
+            reference.sizeCurveTables (referenceTables);
 
             auto audio = noiseBuffer<double> (2, 256 * 60, seed());
             juce::AudioBuffer<double> expected (audio);
@@ -261,7 +264,8 @@ TEST (Processor, CurveEditsTakeEffectAtTheBlockThatTakesThemSampleForSample)
                 {
                     const auto curve = randomCurve();
                     p.setCurve (curve);
-                    reference.setCurve (curve);
+                    reference.fillCurveTables (curve, referenceTables);
+                    reference.useCurveTables (referenceTables);
                 }
                 juce::AudioBuffer<double> view (audio.getArrayOfWritePointers(), 2, block * 256, 256);
                 p.processBlock (view, noMidi);

@@ -62,6 +62,6 @@ TEST (Threads, NoCurveIsLostWhileTheAudioThreadRuns)
     audio.join();
 
     EXPECT_TRUE (p.getCurve().sameAs (curve.clamped()));
-    EXPECT_TRUE (p.getEngine().getCurve().sameAs (p.getCurve())) << "the engine ends with the last curve set";
+    EXPECT_EQ (p.getCurveGenerationInUse(), p.getCurveGeneration()) << "the engine ends with the last curve set";
     EXPECT_GT (blocks.load(), 10);
 }

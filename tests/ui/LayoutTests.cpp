@@ -30,9 +30,9 @@ TEST (Layout, FrequencyLevelAndCurveMappings)
         { "angle at 0", layout::angleOf (0), -135, 0 },
         { "angle at 1/2", layout::angleOf (0.5), 0, 0 },
         { "angle at 1", layout::angleOf (1), 135, 0 },
-        { "first comb line", layout::combX (0), 26.633, 1e-3 },
-        { "last comb line", layout::combX (119), 653.367, 1e-3 },
-        { "comb spacing", layout::combX (1) - layout::combX (0), 5.2667, 1e-3 },
+        { "first comb line", layout::combX (0, 120), 26.633, 1e-3 },
+        { "last comb line", layout::combX (119, 120), 653.367, 1e-3 },
+        { "comb spacing", layout::combX (1, 120) - layout::combX (0, 120), 5.2667, 1e-3 },
     };
     for (const auto& row : rows)
         EXPECT_NEAR (row.got, row.expected, row.tolerance) << row.name;
