@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using vantrel::SpectralThinner;
 using vantrel::ThinSettings;
@@ -355,18 +356,22 @@ namespace
         int blocksSharingLargeWork = 0;     // blocks with a medium or small frame beside a large step
     };
 
-    BlockRun removedInBlocks (double rate, int block, const std::vector<double>& left, const std::vector<double>& right)
+    /** Host blocks of `shortest` to `longest` samples, the same sizes each run. */
+    BlockRun removedInBlocks (double rate, int shortest, int longest, const std::vector<double>& left,
+                              const std::vector<double>& right)
     {
         SpectralThinner t;
         t.prepare (rate, 2);
+        std::mt19937 rng (seed());
+        std::uniform_int_distribution<int> size (shortest, longest);
         BlockRun run { std::vector<double> (left.size()), std::vector<double> (left.size()) };
-        for (size_t start = 0; start < left.size(); start += (size_t) block)
+        for (size_t start = 0, n = 0; start < left.size(); start += n)
         {
-            const int n = (int) std::min<size_t> ((size_t) block, left.size() - start);
+            n = std::min<size_t> ((size_t) size (rng), left.size() - start);
             const double* in[] = { left.data() + start, right.data() + start };
             double* out[] = { run.left.data() + start, run.right.data() + start };
-            t.beginBlock (n);
-            t.process (in, out, n, settingsOf (1.0, 0.5, true));
+            t.beginBlock ((int) n);
+            t.process (in, out, (int) n, settingsOf (1.0, 0.5, true));
             const auto work = t.getBlockWork();
             run.blocksSharingLargeWork += work.largeSteps > 0 && work.otherFrames > 0;
         }
@@ -389,10 +394,14 @@ TEST (SpectralThinner, SmallBlocksNeverComputeOtherFramesBesideALargeOneAndKeepT
 {
     // Blocks longer than a large frame's grace (N/128) give the frame-at-once
     // output exactly; shorter ones may leave out the first samples of a large
-    // frame's output, which its windows weigh below −128 dB.
-    struct Row { double rate; int block; bool exact; };
-    const Row rows[] { { 48000, 64, true }, { 44100, 37, true }, { 48000, 16, false },
-                       { 96000, 32, false }, { 192000, 64, false }, { 192000, 100, false } };
+    // frame's output, which its windows weigh below −128 dB. Blocks that
+    // change size from one to the next, as some hosts send, may have to
+    // share work, but keep the output.
+    struct Row { double rate; int shortest, longest; bool exact, neverShared; };
+    const Row rows[] { { 48000, 64, 64, true, true }, { 44100, 37, 37, true, true },
+                       { 48000, 16, 16, false, true }, { 96000, 32, 32, false, true },
+                       { 192000, 64, 64, false, true }, { 192000, 100, 100, false, true },
+                       { 192000, 1, 300, false, false }, { 44100, 1, 2000, false, false } };
 
     for (const auto& row : rows)
     {
@@ -401,11 +410,14 @@ TEST (SpectralThinner, SmallBlocksNeverComputeOtherFramesBesideALargeOneAndKeepT
         const auto right = sum (whiteNoise (length, seed() + 1, 0.3), sine (1330, row.rate, length));
         std::fill_n (left.begin(), length / 3, 0.0);   // silence, then loud at once
 
-        const auto reference = removedInBlocks (row.rate, length, left, right);
-        const auto blocks = removedInBlocks (row.rate, row.block, left, right);
-        SCOPED_TRACE (testing::Message() << row.rate << " Hz, blocks of " << row.block);
+        const auto reference = removedInBlocks (row.rate, length, length, left, right);
+        const auto blocks = removedInBlocks (row.rate, row.shortest, row.longest, left, right);
+        SCOPED_TRACE (testing::Message() << row.rate << " Hz, blocks of " << row.shortest << " to " << row.longest);
 
-        EXPECT_EQ (blocks.blocksSharingLargeWork, 0);
+        if (row.neverShared)
+        {
+            EXPECT_EQ (blocks.blocksSharingLargeWork, 0);
+        }
         for (const auto side : { &BlockRun::left, &BlockRun::right })
         {
             const double largest = largestDifference (reference.*side, blocks.*side);
