@@ -119,6 +119,38 @@ namespace bypass
 
 inline constexpr float pointHit = 13.0f;
 
+/** A curve point's marker, around the point's position. */
+namespace point
+{
+    inline constexpr float radius = 6.5f, hoveredRadius = 8.5f, outline = 2.0f;
+    inline constexpr float ring = 12.0f, halo = 8.0f, core = 6.0f;   // the selected or dragged point
+    inline constexpr float bracketTick = 5.0f, bracketStroke = 1.25f;  // its width: a bracket with end ticks
+    inline constexpr float dropGap = 12.0f;                            // the dragged point's drop line starts below
+}
+
+/** Texts boxed over the plot: the state line at its top left, and a point's
+    readout above the point or, where there is no room, below it. The text
+    sits `textInset` in from a box's left, its baseline `baseline` below the
+    box's top. */
+namespace overlay
+{
+    inline constexpr float boxHeight = 19.0f, textInset = 7.0f, baseline = 13.5f;
+    inline constexpr float stateLineInset = 8.0f, stateLinePadding = 14.0f;
+    inline constexpr float readoutPadding = 14.0f, readoutEdge = 6.0f;     // beyond the text; from the plot's sides
+    inline constexpr float readoutAbove = 39.0f, readoutBelow = 22.0f;     // box top from the point
+    inline constexpr float roomAbove = 46.0f;                              // the point's least height in the plot for above
+    inline constexpr float gapBelowStateLine = 4.0f;
+}
+
+/** The curve's scale at the plot's right edge: 200 %, 100 % and 0 %, each on
+    a box of ground. */
+namespace scale
+{
+    inline constexpr float textRight = 10.0f, boxRight = 6.0f;   // in from the plot's right edge
+    inline constexpr float boxPadding = 8.0f, boxAbove = 11.0f, boxHeight = 15.0f;
+    inline constexpr float topBaseline = 16.0f, middleRaise = 7.0f, bottomRaise = 5.0f;
+}
+
 /** x of a frequency: log2 (f / 20) / octaves in double precision, rounded
     to float before it is scaled across the plot. */
 [[nodiscard]] inline float xOfFrequency (double freq) noexcept

@@ -17,7 +17,6 @@ namespace
     using Control = VantrelView::Control;
 
     constexpr float dimmedOpacity = 0.45f;       // curve and points while bypassed
-    constexpr float readoutHeight = 19.0f;
     constexpr float canvasMargin = 8.0f;
     constexpr float tooltipMaxWidth = 220.0f, tooltipLineHeight = 16.0f, tooltipBottomLimit = 592.0f;
     const std::array<float, 8> gridFrequencies { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
@@ -480,15 +479,15 @@ void VantrelView::paintScaleLabels (juce::Graphics& g) const
     const auto& font = theme->fonts.value;
     auto label = [&] (float baseline, const char* s)
     {
-        const float w = (float) std::strlen (s) * theme->valueAdvance + 12.0f - 4.0f;
+        const float w = (float) std::strlen (s) * theme->valueAdvance + L::scale::boxPadding;
         g.setColour (p.ground.withAlpha ((juce::uint8) 217));
-        g.fillRect (L::plot.getRight() - 6.0f - w, baseline - 11.0f, w, 15.0f);
-        text (g, font, L::plot.getRight() - 10.0f, baseline, s, p.textMuted, Align::right);
+        g.fillRect (L::plot.getRight() - L::scale::boxRight - w, baseline - L::scale::boxAbove, w, L::scale::boxHeight);
+        text (g, font, L::plot.getRight() - L::scale::textRight, baseline, s, p.textMuted, Align::right);
     };
 
-    label (L::plot.getY() + 16.0f, "200%");
-    label (L::plot.getY() + L::plot.getHeight() / 2.0f - 7.0f, "100%");
-    label (L::plot.getBottom() - 5.0f, "0%");
+    label (L::plot.getY() + L::scale::topBaseline, "200%");
+    label (L::plot.getY() + L::plot.getHeight() / 2.0f - L::scale::middleRaise, "100%");
+    label (L::plot.getBottom() - L::scale::bottomRaise, "0%");
 }
 
 // A note answers what the user just did, for a moment: it shows over the
@@ -508,7 +507,9 @@ juce::String VantrelView::stateLine() const
 
 juce::Rectangle<float> VantrelView::stateLineArea (const juce::String& line) const
 {
-    return { L::plot.getX() + 8.0f, L::plot.getY() + 8.0f, characters (line) * theme->valueAdvance + 14.0f, readoutHeight };
+    namespace O = L::overlay;
+    return { L::plot.getX() + O::stateLineInset, L::plot.getY() + O::stateLineInset,
+             characters (line) * theme->valueAdvance + O::stateLinePadding, O::boxHeight };
 }
 
 void VantrelView::paintStateLine (juce::Graphics& g) const
@@ -521,7 +522,7 @@ void VantrelView::paintStateLine (juce::Graphics& g) const
     const auto area = stateLineArea (line);
     g.setColour (p.ground.withAlpha ((juce::uint8) 230));
     g.fillRect (area);
-    text (g, theme->fonts.value, area.getX() + 7.0f, area.getY() + 13.5f, line, p.text, Align::left);
+    text (g, theme->fonts.value, area.getX() + L::overlay::textInset, area.getY() + L::overlay::baseline, line, p.text, Align::left);
 }
 
 void VantrelView::paintPoints (juce::Graphics& g) const
@@ -529,6 +530,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
     if (curve.count <= 0)
         return;
 
+    namespace M = L::point;
     const auto& p = *palette;
     if (state.isOn (Control::bypass))
         g.beginTransparencyLayer (dimmedOpacity);
@@ -546,31 +548,31 @@ void VantrelView::paintPoints (juce::Graphics& g) const
         {
             auto edge = [&point] (double octaves) { return L::xOfFrequency (std::clamp (point.freq * std::exp2 (octaves), vantrel::FrequencyAxis::lowestHz, vantrel::FrequencyAxis::highestHz)); };
             const float xl = edge (-point.width / 2.0), xh = edge (point.width / 2.0);
-            g.drawLine (xl, at.y, xh, at.y, 1.25f);
-            g.drawLine (xl, at.y - 5.0f, xl, at.y + 5.0f, 1.25f);
-            g.drawLine (xh, at.y - 5.0f, xh, at.y + 5.0f, 1.25f);
+            g.drawLine (xl, at.y, xh, at.y, M::bracketStroke);
+            g.drawLine (xl, at.y - M::bracketTick, xl, at.y + M::bracketTick, M::bracketStroke);
+            g.drawLine (xh, at.y - M::bracketTick, xh, at.y + M::bracketTick, M::bracketStroke);
         }
 
-        if (dragged && L::plot.getBottom() - at.y > 12.0f)
+        if (dragged && L::plot.getBottom() - at.y > M::dropGap)
         {
-            vantrel::ui::dashedLine (g, { at.x, at.y + 12.0f, at.x, L::plot.getBottom() }, 2.0f, 3.0f, hairlineWidth());
+            vantrel::ui::dashedLine (g, { at.x, at.y + M::dropGap, at.x, L::plot.getBottom() }, 2.0f, 3.0f, hairlineWidth());
         }
 
         if (dragged || chosen)
         {
-            g.drawEllipse (at.x - 12.0f, at.y - 12.0f, 24.0f, 24.0f, 1.25f);
+            g.drawEllipse (at.x - M::ring, at.y - M::ring, 2.0f * M::ring, 2.0f * M::ring, M::bracketStroke);
             g.setColour (p.ground);
-            vantrel::ui::disc (g, at, 8.0f);
+            vantrel::ui::disc (g, at, M::halo);
             g.setColour (p.accent);
-            vantrel::ui::disc (g, at, 6.0f);
+            vantrel::ui::disc (g, at, M::core);
         }
         else
         {
-            const float r = hovered ? 8.5f : 6.5f;
+            const float r = hovered ? M::hoveredRadius : M::radius;
             g.setColour (p.ground);
             vantrel::ui::disc (g, at, r);
             g.setColour (p.accent);
-            g.drawEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r, 2.0f);
+            g.drawEllipse (at.x - r, at.y - r, 2.0f * r, 2.0f * r, M::outline);
         }
     }
 
@@ -588,26 +590,28 @@ void VantrelView::paintReadout (juce::Graphics& g) const
         const auto area = readoutArea (k);
         g.setColour (palette->readout);
         g.fillRect (area);
-        text (g, theme->fonts.value, area.getX() + 7.0f, area.getY() + 13.5f, pointText (k), palette->onReadout, Align::left);
+        text (g, theme->fonts.value, area.getX() + L::overlay::textInset, area.getY() + L::overlay::baseline, pointText (k),
+              palette->onReadout, Align::left);
         return;
     }
 }
 
 juce::Rectangle<float> VantrelView::readoutArea (int index) const
 {
+    namespace O = L::overlay;
     const auto at = L::pointPosition (curve.points[(size_t) index]);
-    const float w = characters (pointText (index)) * theme->valueAdvance + 12.0f + 2.0f;
-    const float x = std::max (L::plot.getX() + 6.0f, std::min (at.x - w / 2.0f, L::plot.getRight() - 6.0f - w));
-    const juce::Rectangle<float> above { x, at.y - 39.0f, w, readoutHeight };
+    const float w = characters (pointText (index)) * theme->valueAdvance + O::readoutPadding;
+    const float x = std::max (L::plot.getX() + O::readoutEdge, std::min (at.x - w / 2.0f, L::plot.getRight() - O::readoutEdge - w));
+    const juce::Rectangle<float> above { x, at.y - O::readoutAbove, w, O::boxHeight };
 
     const auto line = stateLine();
     const auto lineArea = line.isNotEmpty() ? stateLineArea (line) : juce::Rectangle<float>();
-    if (at.y >= L::plot.getY() + 46.0f && ! above.intersects (lineArea))
+    if (at.y >= L::plot.getY() + O::roomAbove && ! above.intersects (lineArea))
         return above;
 
     // Below the point, and below the state line where the two would meet.
-    const auto below = above.withY (at.y + 22.0f);
-    return below.intersects (lineArea) ? below.withY (lineArea.getBottom() + 4.0f) : below;
+    const auto below = above.withY (at.y + O::readoutBelow);
+    return below.intersects (lineArea) ? below.withY (lineArea.getBottom() + O::gapBelowStateLine) : below;
 }
 
 // What a tooltip must not cover: the control with its label and readout,
@@ -633,8 +637,9 @@ std::optional<juce::Rectangle<float>> VantrelView::tooltipAnchor() const
                 const auto at = L::pointPosition (curve.points[(size_t) pointer.tip.index]);
                 // Where the readout sits below the point, reach over it.
                 const auto readout = readoutArea (pointer.tip.index);
-                const float bottom = readout.getY() > at.y ? readout.getBottom() : at.y + 12.0f;
-                return juce::Rectangle<float> { at.x - 12.0f, at.y - 12.0f, 24.0f, bottom - (at.y - 12.0f) };
+                const float ring = L::point::ring;
+                const float bottom = readout.getY() > at.y ? readout.getBottom() : at.y + ring;
+                return juce::Rectangle<float> { at.x - ring, at.y - ring, 2.0f * ring, bottom - (at.y - ring) };
             }
             return std::nullopt;
         case ControlKind::plot:
