@@ -48,6 +48,8 @@ struct Switch
 
 inline const juce::Rectangle<float> analyser { 24.0f, 72.0f, 632.0f, 368.0f };
 inline const juce::Rectangle<float> plot { 24.0f, 72.0f, 632.0f, 346.0f };
+inline constexpr float frequencyLabelBaseline = 433.0f;   // under the plot
+inline constexpr float combBase = 420.0f;                 // the bars reach below the plot, clipped at its edge
 inline const float octaves = (float) FrequencyAxis::octaves();
 
 inline constexpr Switch character { 472.0f, 12.0f, 32.0f, { { { "Clean", 64.0f }, { "Character", 96.0f } } } };
@@ -87,7 +89,10 @@ namespace shape
     inline constexpr float trackLeft = 120.0f, trackWidth = 440.0f;   // the handle's centre from 0 to 100
     inline constexpr float trackY = 512.5f, trackHeight = 3.0f;
     inline constexpr float titleBaseline = 492.0f, labelBaseline = 512.0f, valueBaseline = 527.0f;
-    inline constexpr float handleTop = 499.0f, handleHeight = 30.0f;
+    inline constexpr float handleTop = 499.0f, handleHeight = 30.0f, handleWidth = 16.0f;
+    inline constexpr float gripTop = 507.0f, gripBottom = 521.0f;       // the line across the handle
+    inline constexpr float middleMarkWidth = 1.5f, middleMarkAbove = 4.5f, middleMarkHeight = 12.0f;
+    inline constexpr float focusTop = 495.0f, focusWidth = 24.0f, focusHeight = 38.0f;   // around the handle
 
     [[nodiscard]] inline float xOfValue (float value) noexcept { return trackLeft + trackWidth * value / 100.0f; }
     [[nodiscard]] inline float valueAtX (float x) noexcept { return std::clamp ((x - trackLeft) / trackWidth * 100.0f, 0.0f, 100.0f); }

@@ -93,7 +93,7 @@ void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
         const float x = L::xOfFrequency (f);
         g.setColour (major ? p.grid : p.grid.withAlpha ((juce::uint8) 140));
         vantrel::ui::axisLine (g, { x, L::plot.getY(), x, L::plot.getBottom() }, t);
-        text (g, font, x, 433.0f, frequencyLabel (f), p.textMuted, Align::centre);
+        text (g, font, x, L::frequencyLabelBaseline, frequencyLabel (f), p.textMuted, Align::centre);
     }
 
     g.setColour (p.grid);
@@ -118,7 +118,8 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
         o[j] = L::yOfLevel (input[j]);
     }
 
-    constexpr float combBase = 420.0f, barWidth = 2.6f;
+    constexpr float barWidth = 2.6f;
+    const float combBase = L::combBase;
     auto& bars = scratch.bars;
     bars.clear();
     for (size_t j = 0; j < r.size(); ++j)
@@ -359,7 +360,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
     text (g, fonts.label, middle, titleBaseline, "Shape", p.text, Align::centre);
     g.setColour (p.grid);
     g.fillRect (trackLeft, trackY, trackWidth, trackHeight);
-    g.fillRect (middle - 0.75f, trackY - 4.5f, 1.5f, 12.0f);
+    g.fillRect (middle - middleMarkWidth / 2.0f, trackY - middleMarkAbove, middleMarkWidth, middleMarkHeight);
 
     text (g, fonts.label, left, labelBaseline, "Harmonics", p.text, Align::right);
     text (g, fonts.value, left, valueBaseline, vantrel::texts::percent (100.0 - body), p.textMuted, Align::right);
@@ -368,14 +369,14 @@ void VantrelView::paintShape (juce::Graphics& g) const
 
     const float x = xOfValue (s);
     g.setColour (p.selected);
-    g.fillRoundedRectangle (x - 8.0f, handleTop, 16.0f, handleHeight, 8.0f);
+    g.fillRoundedRectangle (x - handleWidth / 2.0f, handleTop, handleWidth, handleHeight, handleWidth / 2.0f);
     g.setColour (p.onSelected);
-    g.drawLine (x, 507.0f, x, 521.0f, 2.0f);
+    g.drawLine (x, gripTop, x, gripBottom, 2.0f);
 
     if (isActive (Control::shape))
     {
         g.setColour (p.text);
-        g.drawRoundedRectangle (x - 12.0f, 495.0f, 24.0f, 38.0f, 12.0f, 1.5f);
+        g.drawRoundedRectangle (x - focusWidth / 2.0f, focusTop, focusWidth, focusHeight, focusWidth / 2.0f, 1.5f);
     }
 }
 
