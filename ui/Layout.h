@@ -106,6 +106,14 @@ namespace small
     // Below each knob's centre: its label's baseline, its value's readout
     // box and the value's baseline in it.
     inline constexpr float labelBelow = 46.0f, readoutBelow = 53.0f, readoutHeight = 17.0f, valueBelow = 65.5f;
+    inline constexpr float readoutPadding = 12.0f;   // the readout box's width beyond the text
+
+    // Around the centre: the value arc, the knob's body with its pointer,
+    // and Output's mark at 0 dB outside the arc.
+    inline constexpr float arcRadius = 29.0f, arcWidth = 3.5f;
+    inline constexpr float bodyRadius = 22.0f;
+    inline constexpr float pointerFrom = 5.5f, pointerTo = 19.5f, pointerWidth = 3.0f;
+    inline constexpr float zeroMarkFrom = 33.0f, zeroMarkTo = 38.0f;
 }
 
 namespace amount
@@ -114,12 +122,27 @@ namespace amount
     inline constexpr float hit = 106.0f;
     inline constexpr float ring = 84.0f;   // the value ring's outer edge
     inline const juce::Rectangle<float> readout { 768.0f, 334.0f, 80.0f, 32.0f };
+    inline constexpr float titleBaseline = 100.0f, valueAboveReadoutBottom = 8.0f;
+
+    // Around the centre: eleven ticks (every fifth longer), the value arc
+    // with its dot, and the ring inside, from nearly a disc at 0 % to a
+    // hairline at 100 %, with a notch at the value.
+    inline constexpr float tickFrom = 104.0f, tickTo = 109.0f, majorTickTo = 113.0f;
+    inline constexpr float arcRadius = 96.0f, arcWidth = 2.0f;
+    inline constexpr float dotRadius = 5.5f, pressedDotRadius = 7.5f;
+    inline constexpr float ringWidthAtZero = 44.0f, ringWidthAtFull = 1.5f, notchHalfWidth = 3.0f;
 }
 
 namespace bypass
 {
     inline constexpr float cx = 920.0f, cy = 28.0f;
     inline constexpr float hit = 18.0f;
+    inline constexpr float diameter = 32.0f;
+
+    // The power sign: an open circle, a unit low where it looks centred, and
+    // a bar through its gap.
+    inline constexpr float signDrop = 1.0f, signRadius = 7.0f, signFrom = 38.0f, signTo = 322.0f, signWidth = 2.0f;
+    inline constexpr float barTop = 9.0f, barLength = 8.0f;   // above the centre
 }
 
 inline constexpr float pointHit = 13.0f;

@@ -250,7 +250,8 @@ void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow&
 {
     const auto& p = *palette;
     const auto centre = row.hit.bounds().getCentre();
-    const auto button = juce::Rectangle<float> (32.0f, 32.0f).withCentre (centre);
+    namespace B = L::bypass;
+    const auto button = juce::Rectangle<float> (B::diameter, B::diameter).withCentre (centre);
     const auto icon = state.isOn (Control::bypass) ? p.onSelected : p.text;
 
     if (state.isOn (Control::bypass))
@@ -261,10 +262,9 @@ void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow&
     g.setColour (p.text);
     g.drawEllipse (button, pointer.hover.control == row.control ? 2.5f : 1.5f);
 
-    // The power sign sits a unit low, where it looks centred.
-    vantrel::ui::strokeArc (g, centre.x, centre.y + 1.0f, 7.0f, 38.0f, 322.0f, icon, 2.0f);
+    vantrel::ui::strokeArc (g, centre.x, centre.y + B::signDrop, B::signRadius, B::signFrom, B::signTo, icon, B::signWidth);
     g.setColour (icon);
-    g.fillRect (centre.x - 1.0f, centre.y - 9.0f, 2.0f, 8.0f);
+    g.fillRect (centre.x - B::signWidth / 2.0f, centre.y - B::barTop, B::signWidth, B::barLength);
 }
 
 void VantrelView::paintAmount (juce::Graphics& g) const
@@ -278,24 +278,23 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.accent;
     const auto ringColour = state.isOn (Control::bypass) ? p.textMuted : p.text;
 
-    text (g, fonts.title, cx, 100.0f, "Amount", p.text, Align::centre);
+    text (g, fonts.title, cx, titleBaseline, "Amount", p.text, Align::centre);
 
     g.setColour (active ? p.text : p.textMuted);
     for (int i = 0; i <= 10; ++i)
-        vantrel::ui::radialLine (g, cx, cy, 27.0f * (float) i - 135.0f, 104.0f, i % 5 == 0 ? 113.0f : 109.0f, 1.25f);
+        vantrel::ui::radialLine (g, cx, cy, 27.0f * (float) i - 135.0f, tickFrom, i % 5 == 0 ? majorTickTo : tickTo, 1.25f);
 
-    vantrel::ui::strokeArc (g, cx, cy, 96.0f, -135.0f, 135.0f, p.grid, 2.0f);
-    vantrel::ui::strokeArc (g, cx, cy, 96.0f, -135.0f, alpha, arc, 2.0f);
+    vantrel::ui::strokeArc (g, cx, cy, arcRadius, -135.0f, 135.0f, p.grid, arcWidth);
+    vantrel::ui::strokeArc (g, cx, cy, arcRadius, -135.0f, alpha, arc, arcWidth);
 
-    // A ring from nearly a disc at 0 % to a hairline at 100 %, its outer edge
-    // fixed, with a 6-unit notch at the value.
-    const float width = 44.0f - 42.5f * a;
+    // The ring's outer edge stays put as it thins.
+    const float width = ringWidthAtZero - (ringWidthAtZero - ringWidthAtFull) * a;
     const float radius = ring - width / 2.0f;
-    const float notch = 3.0f / radius * 57.2957763671875f;
+    const float notch = notchHalfWidth / radius * 57.2957763671875f;
     vantrel::ui::strokeArc (g, cx, cy, radius, alpha + notch, alpha + 360.0f - notch, ringColour, width);
 
-    const auto dot = vantrel::ui::onCircle (cx, cy, 96.0f, alpha);
-    const float r = pointer.pressed.control == Control::amount ? 7.5f : 5.5f;
+    const auto dot = vantrel::ui::onCircle (cx, cy, arcRadius, alpha);
+    const float r = pointer.pressed.control == Control::amount ? pressedDotRadius : dotRadius;
     g.setColour (p.ground);
     vantrel::ui::disc (g, dot, r + 1.0f);
     g.setColour (arc);
@@ -306,7 +305,8 @@ void VantrelView::paintAmount (juce::Graphics& g) const
         g.setColour (p.readout);
         g.fillRect (readout);
     }
-    text (g, fonts.valueLarge, cx, readout.getBottom() - 8.0f, valueText (Control::amount), active ? p.onReadout : p.text, Align::centre);
+    text (g, fonts.valueLarge, cx, readout.getBottom() - valueAboveReadoutBottom, valueText (Control::amount),
+          active ? p.onReadout : p.text, Align::centre);
 }
 
 void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
@@ -323,29 +323,31 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     const float theta = L::angleOf (parameter->getValue());
     const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : -135.0f;
 
-    vantrel::ui::strokeArc (g, cx, cy, 29.0f, -135.0f, 135.0f, p.grid, 3.5f);
-    vantrel::ui::strokeArc (g, cx, cy, 29.0f, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.accent, 3.5f);
+    namespace K = L::small;
+    vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, -135.0f, 135.0f, p.grid, K::arcWidth);
+    vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.accent, K::arcWidth);
     if (isOutput)
     {
         g.setColour (active ? p.text : p.textMuted);
-        vantrel::ui::radialLine (g, cx, cy, origin, 33.0f, 38.0f, 1.25f);
+        vantrel::ui::radialLine (g, cx, cy, origin, K::zeroMarkFrom, K::zeroMarkTo, 1.25f);
     }
 
+    const auto body = juce::Rectangle<float> (cx - K::bodyRadius, cy - K::bodyRadius, 2.0f * K::bodyRadius, 2.0f * K::bodyRadius);
     g.setColour (p.ground);
-    g.fillEllipse (cx - 22.0f, cy - 22.0f, 44.0f, 44.0f);
+    g.fillEllipse (body);
     g.setColour (p.text);
-    g.drawEllipse (cx - 22.0f, cy - 22.0f, 44.0f, 44.0f, active ? 2.5f : 1.5f);
-    vantrel::ui::radialLine (g, cx, cy, theta, 5.5f, 19.5f, 3.0f);
+    g.drawEllipse (body, active ? 2.5f : 1.5f);
+    vantrel::ui::radialLine (g, cx, cy, theta, K::pointerFrom, K::pointerTo, K::pointerWidth);
 
-    text (g, fonts.label, cx, cy + L::small::labelBelow, label, p.text, Align::centre);
+    text (g, fonts.label, cx, cy + K::labelBelow, label, p.text, Align::centre);
     const auto value = valueText (control);
     if (active)
     {
-        const float w = characters (value) * theme->valueAdvance + 12.0f;
+        const float w = characters (value) * theme->valueAdvance + K::readoutPadding;
         g.setColour (p.readout);
-        g.fillRect (cx - w / 2.0f, cy + L::small::readoutBelow, w, L::small::readoutHeight);
+        g.fillRect (cx - w / 2.0f, cy + K::readoutBelow, w, K::readoutHeight);
     }
-    text (g, fonts.value, cx, cy + L::small::valueBelow, value, active ? p.onReadout : p.textMuted, Align::centre);
+    text (g, fonts.value, cx, cy + K::valueBelow, value, active ? p.onReadout : p.textMuted, Align::centre);
 }
 
 void VantrelView::paintShape (juce::Graphics& g) const
