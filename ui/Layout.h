@@ -170,6 +170,19 @@ namespace overlay
     inline constexpr float gapBelowStateLine = 4.0f;
 }
 
+/** A tooltip: a box below what it explains (above where there is no room
+    before `bottomLimit`), kept `edgeMargin` inside the canvas. Its width
+    fits the widest line measured, or an estimate from the longest line's
+    characters where that is wider, up to `maxWidth`. */
+namespace tooltip
+{
+    inline constexpr float maxWidth = 220.0f, lineHeight = 16.0f, bottomLimit = 592.0f, edgeMargin = 8.0f;
+    inline constexpr float measuredPadding = 14.0f;
+    inline constexpr float estimatedAdvance = 12.0f * 0.52f, estimatedPadding = 20.0f;   // per character, at 12 units
+    inline constexpr float extraHeight = 12.0f, textInset = 10.0f, firstBaseline = 17.0f;
+    inline constexpr float gapToAnchor = 8.0f, gapToPointer = 18.0f;
+}
+
 /** The curve's scale at the plot's right edge: 200 %, 100 % and 0 %, each on
     a box of ground. */
 namespace scale

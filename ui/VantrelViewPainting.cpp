@@ -17,8 +17,6 @@ namespace
     using Control = VantrelView::Control;
 
     constexpr float dimmedOpacity = 0.45f;       // curve and points while bypassed
-    constexpr float canvasMargin = 8.0f;
-    constexpr float tooltipMaxWidth = 220.0f, tooltipLineHeight = 16.0f, tooltipBottomLimit = 592.0f;
     const std::array<float, 8> gridFrequencies { 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
     const std::array<float, 4> gridLevels { -72, -48, -24, 0 };
 
@@ -669,28 +667,29 @@ void VantrelView::paintTooltip (juce::Graphics& g) const
         measured = std::max (measured, vantrel::ui::glyphWidth (font, line));
         longest = std::max (longest, characters (line));
     }
-    const float w = std::min (tooltipMaxWidth, std::max (measured + 14.0f, 12.0f * 0.52f * longest + 20.0f));
-    const float h = tooltipLineHeight * (float) lines.size() + 12.0f;
+    namespace T = L::tooltip;
+    const float w = std::min (T::maxWidth, std::max (measured + T::measuredPadding, T::estimatedAdvance * longest + T::estimatedPadding));
+    const float h = T::lineHeight * (float) lines.size() + T::extraHeight;
 
     float x = 0.0f, y = 0.0f;
     if (const auto anchor = tooltipAnchor())
     {
         x = anchor->getCentreX() - w / 2.0f;
-        y = anchor->getBottom() + 8.0f;
-        if (y + h > tooltipBottomLimit)
-            y = anchor->getY() - 8.0f - h;
+        y = anchor->getBottom() + T::gapToAnchor;
+        if (y + h > T::bottomLimit)
+            y = anchor->getY() - T::gapToAnchor - h;
     }
     else
     {
         x = pointer.tipAnchor.x - w / 2.0f;
-        y = pointer.tipAnchor.y + 18.0f;
-        if (y + h > tooltipBottomLimit)
-            y = pointer.tipAnchor.y - 18.0f - h;
+        y = pointer.tipAnchor.y + T::gapToPointer;
+        if (y + h > T::bottomLimit)
+            y = pointer.tipAnchor.y - T::gapToPointer - h;
     }
-    x = x < canvasMargin ? canvasMargin : std::min (x, L::canvasWidth - canvasMargin - w);
+    x = x < T::edgeMargin ? T::edgeMargin : std::min (x, L::canvasWidth - T::edgeMargin - w);
 
     g.setColour (palette->readout);
     g.fillRect (x, y, w, h);
     for (int i = 0; i < lines.size(); ++i)
-        text (g, font, x + 10.0f, y + 17.0f + tooltipLineHeight * (float) i, lines[i], palette->onReadout, Align::left);
+        text (g, font, x + T::textInset, y + T::firstBaseline + T::lineHeight * (float) i, lines[i], palette->onReadout, Align::left);
 }
