@@ -56,6 +56,14 @@ inline constexpr Switch character { 472.0f, 12.0f, 32.0f, { { { "Clean", 64.0f }
 inline constexpr Switch quality { 648.0f, 12.0f, 32.0f, { { { "Live", 52.0f }, { "HQ", 52.0f } } } };
 inline constexpr Switch theme { 848.0f, 562.0f, 24.0f, { { { "Light", 44.0f }, { "Dark", 44.0f } } } };
 
+/** Inside switches and pills: the chosen segment's fill and the hovered
+    one's outline stand in from the segment, the label's baseline sits below
+    the centre, and controls no taller than `smallHeight` use the small font. */
+namespace buttons
+{
+    inline constexpr float fillInset = 3.0f, hoverInset = 3.5f, labelDrop = 4.5f, smallHeight = 28.0f;
+}
+
 inline const juce::Rectangle<float> delta { 820.0f, 12.0f, 72.0f, 32.0f };
 inline const juce::Rectangle<float> autoGain { 852.0f, 504.0f, 80.0f, 24.0f };
 

@@ -204,7 +204,8 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
     const auto which = row.control;
     const int selectedSegment = state.segment (which);
     const auto& p = *palette;
-    const auto& font = control.h <= 28.0f ? theme->fonts.label : theme->fonts.button;
+    namespace B = L::buttons;
+    const auto& font = control.h <= B::smallHeight ? theme->fonts.label : theme->fonts.button;
 
     g.setColour (p.text);
     roundedOutline (g, { control.x, control.y, control.width(), control.h }, 1.5f);
@@ -216,15 +217,18 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
         if (i == selectedSegment)
         {
             g.setColour (p.selected);
-            roundedFill (g, { x + 3.0f, control.y + 3.0f, std::max (w - 6.0f, 0.0f), std::max (control.h - 6.0f, 0.0f) });
+            roundedFill (g, { x + B::fillInset, control.y + B::fillInset, std::max (w - 2.0f * B::fillInset, 0.0f),
+                              std::max (control.h - 2.0f * B::fillInset, 0.0f) });
             labelColour = p.onSelected;
         }
         else if (pointer.hover == Target { which, i })
         {
             g.setColour (p.text);
-            roundedOutline (g, { x + 3.5f, control.y + 3.5f, std::max (w - 7.0f, 0.0f), std::max (control.h - 7.0f, 0.0f) }, hairlineWidth());
+            roundedOutline (g, { x + B::hoverInset, control.y + B::hoverInset, std::max (w - 2.0f * B::hoverInset, 0.0f),
+                                 std::max (control.h - 2.0f * B::hoverInset, 0.0f) }, hairlineWidth());
         }
-        text (g, font, x + w / 2.0f, control.y + control.h / 2.0f + 4.5f, control.segments[(size_t) i].label, labelColour, Align::centre);
+        text (g, font, x + w / 2.0f, control.y + control.h / 2.0f + B::labelDrop, control.segments[(size_t) i].label, labelColour,
+              Align::centre);
     }
 }
 
@@ -235,13 +239,13 @@ void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& r
     const bool on = state.isOn (row.control);
     const auto onFill = row.accentWhenOn ? p.accent : p.selected;
     const auto onText = row.accentWhenOn ? p.onAccent : p.onSelected;
-    const auto& font = area.getHeight() <= 28.0f ? theme->fonts.label : theme->fonts.button;
+    const auto& font = area.getHeight() <= L::buttons::smallHeight ? theme->fonts.label : theme->fonts.button;
 
     g.setColour (on ? onFill : p.text);
     if (on)
         roundedFill (g, area);
     roundedOutline (g, area, pointer.hover.control == row.control ? 2.5f : 1.5f);
-    text (g, font, area.getCentreX(), area.getCentreY() + 4.5f, row.title, on ? onText : p.text, Align::centre);
+    text (g, font, area.getCentreX(), area.getCentreY() + L::buttons::labelDrop, row.title, on ? onText : p.text, Align::centre);
 }
 
 void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
