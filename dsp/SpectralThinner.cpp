@@ -431,9 +431,10 @@ bool SpectralThinner::largeWorkInBlock() const noexcept
 
 void SpectralThinner::largeFrameFallsDue (const FrameDue& due) noexcept
 {
-    if (largeFrame.nextStep < numFrameSteps)   // hops shorter than a block's grace: finish the last one
-        while (largeFrame.nextStep < numFrameSteps)
-            runFrameStep (0, largeFrame);
+    // A frame ends within N/128 samples and the next falls due N/4 later, so
+    // this finds nothing to do; it keeps a frame from being replaced half done.
+    while (largeFrame.nextStep < numFrameSteps)
+        runFrameStep (0, largeFrame);
 
     // Only in short blocks may its output start late; elsewhere it is
     // finished by the start of the next block, which outputs nothing before.
