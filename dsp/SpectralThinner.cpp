@@ -342,7 +342,7 @@ void SpectralThinner::beginBlock (int numSamples) noexcept
     blockWork = {};
     blockLength = blockLeft = numSamples;
     continueLargeFrame();
-    largeBusy = blockWork.largeSteps > 0 || largeWorkInBlock();
+    largeBusy = blockWork.largeSteps > 0 || largeFrameFallsDueInBlock();
     runWaitingFrames();
 }
 
@@ -423,10 +423,10 @@ SpectralThinner::FrameDue SpectralThinner::frameDueNow (const Resolution& res, c
     return { streamed, res.historyPos, res.outputPos, settings };
 }
 
-bool SpectralThinner::largeWorkInBlock() const noexcept
+bool SpectralThinner::largeFrameFallsDueInBlock() const noexcept
 {
     const auto& large = *resolutions[0];
-    return largeFrame.nextStep < numFrameSteps || large.hop - large.hopCounter <= blockLength;
+    return large.hop - large.hopCounter <= blockLength;
 }
 
 void SpectralThinner::largeFrameFallsDue (const FrameDue& due) noexcept

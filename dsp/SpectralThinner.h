@@ -189,7 +189,7 @@ public:
     void useCurveBins (const CurveBins& bins) noexcept;
 
     /** Says that a host block of `numSamples` samples begins, which the
-        next calls to `process` stream in parts. Frames are then scheduled
+        next calls to `process` stream a piece at a time. Frames are then scheduled
         over blocks so that no block computes much more than its share: the
         medium and small frames wait for a block without large work (within
         their slack, to the same output), and in blocks of at most N/128
@@ -231,7 +231,7 @@ private:
     void continueLargeFrame() noexcept;
     void runWaitingFrames() noexcept;
     void runFramesDueBefore (std::int64_t time) noexcept;
-    [[nodiscard]] bool largeWorkInBlock() const noexcept;
+    [[nodiscard]] bool largeFrameFallsDueInBlock() const noexcept;
     void runFrame (int resolutionIndex, const FrameDue& due) noexcept;
     void runFrameStep (int resolutionIndex, FrameInProgress& frame) noexcept;
     void analyseHarmonics (Resolution& res) noexcept;

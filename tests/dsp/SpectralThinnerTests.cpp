@@ -183,7 +183,7 @@ TEST (SpectralThinner, TheTopBinIsLeftAloneAndFractionsDoNotDependOnLevel)
     }
 
     // Every term is a level difference, so 40 dB less input changes nothing
-    // but the tiny floors and onset threshold, a few parts in a million.
+    // but the tiny floors and onset threshold, a few millionths.
     for (size_t k = 0; k < fractions[0].size(); ++k)
         EXPECT_NEAR (fractions[0][k], fractions[1][k], 1e-6) << k;
 }
