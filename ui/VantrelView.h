@@ -85,8 +85,24 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
 
+    /** One tick of the 60 Hz timer at the given high-resolution and 32-bit
+        millisecond clocks: the timer passes the system's, tests their own. */
+    void tick (double nowMs, juce::uint32 counterMs);
+
+    // What the view shows, for reading only.
+    [[nodiscard]] const State& getState() const noexcept { return state; }
+    [[nodiscard]] const vantrel::Curve& getCurve() const noexcept { return curve; }
+    [[nodiscard]] const vantrel::ui::PointerState& getPointer() const noexcept { return pointer; }
+
+    /** The state line's text (empty when none shows) and where it shows. */
+    [[nodiscard]] juce::String stateLine() const;
+    [[nodiscard]] juce::Rectangle<float> stateLineArea() const { return stateLineArea (stateLine()); }
+
+    /** Where point `index`'s readout shows: above the point, or below it
+        where above would leave the plot or cover the state line. */
+    [[nodiscard]] juce::Rectangle<float> readoutArea (int index) const;
+
 private:
-    friend struct VantrelViewProbe;   // the tests' window into the view model
 
     // Steps of the paint, in the order they run.
     void paintFrameAndGrid (juce::Graphics& g) const;
@@ -115,13 +131,7 @@ private:
     [[nodiscard]] const juce::Path& curvePath() const;
     [[nodiscard]] std::optional<juce::Rectangle<float>> tooltipAnchor() const;
 
-    /** The state line's text (empty when none shows) and where it shows. */
-    [[nodiscard]] juce::String stateLine() const;
     [[nodiscard]] juce::Rectangle<float> stateLineArea (const juce::String& line) const;
-
-    /** Where point `index`'s readout shows: above the point, or below it
-        where above would leave the plot or cover the state line. */
-    [[nodiscard]] juce::Rectangle<float> readoutArea (int index) const;
 
     [[nodiscard]] State readState() const;
 
@@ -161,10 +171,6 @@ private:
     void refreshCurve();
     void refreshAfterEdit();
     void timerCallback() override;
-
-    /** One tick of the timer, at the given high-resolution and 32-bit
-        millisecond clocks. */
-    void tick (double nowMs, juce::uint32 counterMs);
 
     EditorLink& link;
     juce::SharedResourcePointer<vantrel::ui::Theme> theme;

@@ -67,27 +67,14 @@ namespace
 
         float plain (const char* id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
 
-        /** A region by title through the component tree, hidden ones too. */
-        static vantrel::ui::AccessibleRegion* region (juce::Component& from, const juce::String& title)
-        {
-            for (auto* child : from.getChildren())
-            {
-                if (auto* r = dynamic_cast<vantrel::ui::AccessibleRegion*> (child); r != nullptr && r->getTitle() == title)
-                    return r;
-                if (auto* found = region (*child, title))
-                    return found;
-            }
-            return nullptr;
-        }
+        int announcements (const juce::String& title) { return vantrel::test::regionTitled (*editor, title)->getAnnouncedChanges(); }
 
-        int announcements (const juce::String& title) { return region (*editor, title)->getAnnouncedChanges(); }
-
-        void tick() { now += 1000.0 / 60.0; VantrelViewProbe { *view }.tick (now, (juce::uint32) now); }
+        void tick() { clock.tick (*view); }
 
         VantrelProcessor processor;
         std::unique_ptr<VantrelEditor> editor;
         VantrelView* view = nullptr;
-        double now = 1000.0;
+        vantrel::test::TickClock clock;
     };
 
     struct Gestures : juce::AudioProcessorListener
@@ -231,7 +218,7 @@ TEST (Accessibility, TheCurveAndItsPoints)
     w.get ("Curve point 2").getValueInterface()->setValue (250.0);
     EXPECT_EQ (w.processor.getCurve().points[1].amount, 2.0);
     const auto before = w.processor.getCurve();
-    auto* fifth = Window::region (*w.editor, "Curve point 5");
+    auto* fifth = vantrel::test::regionTitled (*w.editor, "Curve point 5");
     ASSERT_NE (fifth, nullptr);
     fifth->createAccessibilityHandler()->getValueInterface()->setValue (50.0);
     EXPECT_TRUE (w.processor.getCurve().sameAs (before)) << "no fifth point: nothing changes";

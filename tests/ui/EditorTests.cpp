@@ -1,5 +1,5 @@
 #include "ui/VantrelEditor.h"
-#include "ViewProbe.h"
+#include "ViewTesting.h"
 #include "tests/plugin/ProcessorFixture.h"
 #include "dsp/Parameters.h"
 
@@ -8,7 +8,7 @@
 #include <array>
 #include <malloc.h>
 
-using vantrel::test::setParameter;
+using namespace vantrel::test;
 
 namespace
 {
@@ -133,47 +133,56 @@ TEST (EditorWindow, OpeningAndClosingManyTimesDoesNotGrowMemory)
 //==============================================================================
 TEST (ViewModel, ARestoredStateWithFewerPointsClearsSelectionAndHoverWithinATick)
 {
-    VantrelProcessor p;
-    p.setCurve (pointsAt ({ 100, 200, 400, 800, 1600, 3200 }));
-    VantrelView view (p);
-    VantrelViewProbe probe { view };
-    probe.selected() = 5;
-    probe.hover() = { VantrelView::Control::point, 5 };
-    probe.pressed() = { VantrelView::Control::point, 4 };
-    probe.tip() = { VantrelView::Control::point, 5 };
+    // The pointer left on the last points: resting on point 6 after
+    // selecting it (its tooltip showing), or pressing point 5.
+    const auto sixPoints = pointsAt ({ 100, 200, 400, 800, 1600, 3200 });
+    auto at = [&] (int k) { return vantrel::ui::layout::pointPosition (sixPoints.points[(size_t) k]); };
+    const std::function<void (VantrelView&, TickClock&)> pointerStates[] {
+        [&] (VantrelView& view, TickClock& clock) { click (view, at (5)); restOn (view, clock, at (5)); },
+        [&] (VantrelView& view, TickClock&) { view.mouseDown (pointerEvent (view, at (4), leftButton())); },
+    };
+    for (const auto& leave : pointerStates)
+    {
+        VantrelProcessor p;
+        p.setCurve (sixPoints);
+        VantrelView view (p);
+        TickClock clock;
+        leave (view, clock);
+        ASSERT_FALSE (view.getPointer().isIdle());
+        ASSERT_GE (view.getPointer().selected, 4);
 
-    VantrelProcessor twoPoints;
-    twoPoints.setCurve (pointsAt ({ 300, 3000 }));
-    juce::MemoryBlock state;
-    twoPoints.getStateInformation (state);
-    p.setStateInformation (state.getData(), (int) state.getSize());
+        VantrelProcessor twoPoints;
+        twoPoints.setCurve (pointsAt ({ 300, 3000 }));
+        juce::MemoryBlock state;
+        twoPoints.getStateInformation (state);
+        p.setStateInformation (state.getData(), (int) state.getSize());
 
-    probe.tick (1000.0, 1000);
-    EXPECT_EQ (probe.curve().count, 2);
-    EXPECT_EQ (probe.selected(), -1);
-    EXPECT_EQ (probe.hover(), VantrelView::Target {});
-    EXPECT_EQ (probe.pressed(), VantrelView::Target {});
-    EXPECT_EQ (probe.tip(), VantrelView::Target {});
+        clock.tick (view);
+        EXPECT_EQ (view.getCurve().count, 2);
+        EXPECT_EQ (view.getPointer().selected, -1);
+        EXPECT_EQ (view.getPointer().hover, VantrelView::Target {});
+        EXPECT_EQ (view.getPointer().pressed, VantrelView::Target {});
+        EXPECT_EQ (view.getPointer().tip, VantrelView::Target {});
+    }
 }
 
 TEST (ViewModel, AutomationRepaintsOnTheNextTickAndAnUnchangedValueDoesNot)
 {
     VantrelProcessor p;
     VantrelView view (p);
-    VantrelViewProbe probe { view };
-    auto& repaints = vantrel::test::recordRepaints (view);
+    auto& repaints = recordRepaints (view);
 
     setParameter (p, vantrel::ids::amount, 64.0f);
-    probe.tick (1000.0, 1000);
+    view.tick (1000.0, 1000);
     EXPECT_TRUE (repaints.takeWhole());
-    EXPECT_EQ (probe.state()[VantrelView::Control::amount], 64.0f);
+    EXPECT_EQ (view.getState()[VantrelView::Control::amount], 64.0f);
 
     setParameter (p, vantrel::ids::amount, 64.0f);
-    probe.tick (1016.0, 1016);
+    view.tick (1016.0, 1016);
     EXPECT_FALSE (repaints.takeWhole());
 
     p.darkTheme = true;
-    probe.tick (1032.0, 1032);
+    view.tick (1032.0, 1032);
     EXPECT_TRUE (repaints.takeWhole()) << "the theme is part of the snapshot";
 }
 
@@ -181,51 +190,47 @@ TEST (ViewModel, TheLiveDisplayCurveIsComputedOnSwitchingToLiveOnly)
 {
     VantrelProcessor p;
     p.setCurve (pointsAt ({ 250 }));
-    VantrelView view (p);
-    VantrelViewProbe probe { view };
-    auto& display = probe.displayCurve();
-    const float untouched = -7.0f;
+    LinkSpy link (p);
+    VantrelView view (link);
+    auto reads = [&] { return std::exchange (link.displayCurveReads, 0); };
+    reads();
 
-    display.fill (untouched);
     setParameter (p, vantrel::ids::quality, 0.0f);
-    probe.tick (1000.0, 1000);
-    EXPECT_EQ (display, p.getDisplayCurve()) << "HQ to Live computes it";
+    view.tick (1000.0, 1000);
+    EXPECT_EQ (reads(), 1) << "HQ to Live computes it";
 
-    display.fill (untouched);
-    probe.tick (1016.0, 1016);
-    EXPECT_EQ (display[0], untouched) << "nothing changed, nothing computed";
+    view.tick (1016.0, 1016);
+    EXPECT_EQ (reads(), 0) << "nothing changed, nothing computed";
+    setParameter (p, vantrel::ids::amount, 70.0f);
+    view.tick (1024.0, 1024);
+    EXPECT_EQ (reads(), 0) << "another control changed: the curve did not";
 
     setParameter (p, vantrel::ids::quality, 1.0f);
-    probe.tick (1032.0, 1032);
-    EXPECT_EQ (display[0], untouched) << "Live to HQ computes nothing";
-    EXPECT_EQ (probe.state().latencyMs, p.getLatencyMilliseconds());
+    view.tick (1032.0, 1032);
+    EXPECT_EQ (reads(), 0) << "Live to HQ computes nothing";
+    EXPECT_EQ (view.getState().latencyMs, p.getLatencyMilliseconds());
 
     setParameter (p, vantrel::ids::quality, 0.0f);
-    probe.tick (1048.0, 1048);
-    EXPECT_EQ (display, p.getDisplayCurve()) << "back to Live computes it again";
-    EXPECT_EQ (probe.state().latencyMs, 0);
+    view.tick (1048.0, 1048);
+    EXPECT_EQ (reads(), 1) << "back to Live computes it again";
+    EXPECT_EQ (view.getState().latencyMs, 0);
 }
 
 TEST (ViewModel, APointsReadoutNeverCoversTheStateLineAndANoteShowsOverEveryState)
 {
-    VantrelProcessor p;
-    VantrelView view (p);
-    VantrelViewProbe probe { view };
-
     // Each lasting state line, and points across the plot's top corner,
     // where a readout above the point would reach the line.
     struct State { const char* id; float value; const char* line; };
     const State states[] { { vantrel::ids::delta, 1.0f, "Delta: you hear only what's removed" },
                            { vantrel::ids::bypass, 1.0f, "Bypassed" },
                            { vantrel::ids::quality, 0.0f, "Live: the applied curve is smoothed" } };
+    TickClock clock;
     for (const auto& row : states)
     {
-        VantrelProcessor fresh;
-        setParameter (fresh, row.id, row.value);
-        VantrelView v (fresh);
-        VantrelViewProbe pr { v };
-        pr.refreshAfterEdit();
-        ASSERT_EQ (pr.stateLine(), row.line);
+        VantrelProcessor p;
+        setParameter (p, row.id, row.value);
+        VantrelView view (p);
+        ASSERT_EQ (view.stateLine(), row.line);
 
         for (const double freq : { 20.0, 46.0, 120.0, 400.0, 2000.0 })
             for (const double amount : { 1.3, 1.5, 1.72, 1.9, 2.0 })
@@ -233,18 +238,23 @@ TEST (ViewModel, APointsReadoutNeverCoversTheStateLineAndANoteShowsOverEveryStat
                 vantrel::Curve curve;
                 curve.count = 1;
                 curve.points[0] = { freq, amount, 1.0 };
-                fresh.setCurve (curve);
-                pr.refreshAfterEdit();
-                pr.selected() = 0;
-                EXPECT_FALSE (pr.readoutArea (0).intersects (pr.stateLineArea()))
+                p.setCurve (curve);
+                clock.tick (view);
+                click (view, vantrel::ui::layout::pointPosition (view.getCurve().points[0]));
+                ASSERT_EQ (view.getPointer().selected, 0);
+                EXPECT_FALSE (view.readoutArea (0).intersects (view.stateLineArea()))
                     << row.line << ": a point at " << freq << " Hz, " << amount * 100 << " %";
             }
 
         // The note answers the seventh point, whatever the lasting state.
-        pr.note() = "Six points is the most";
-        EXPECT_EQ (pr.stateLine(), "Six points is the most") << row.line;
+        p.setCurve (pointsAt ({ 30, 60, 120, 240, 480, 960 }));
+        clock.tick (view);
+        const juce::Point<float> emptyPlot { 300, 300 };
+        view.mouseDoubleClick (pointerEvent (view, emptyPlot, leftButton(), 2));
+        EXPECT_EQ (view.stateLine(), "Six points is the most") << row.line;
     }
-    EXPECT_TRUE (probe.stateLine().isEmpty()) << "HQ, nothing on: no state line";
+    VantrelProcessor p;
+    EXPECT_TRUE (VantrelView (p).stateLine().isEmpty()) << "HQ, nothing on: no state line";
 }
 
 TEST (ViewModel, ScreenReadersHearOfThePointThatMovedAndOfNothingElse)
@@ -252,15 +262,26 @@ TEST (ViewModel, ScreenReadersHearOfThePointThatMovedAndOfNothingElse)
     VantrelProcessor p;
     p.setCurve (pointsAt ({ 100, 1000, 5000 }));
     VantrelView view (p);
-    VantrelViewProbe probe { view };
-    constexpr size_t group = vantrel::Curve::maxPoints + (size_t) VantrelView::Control::plot;
-    auto counts = [&] { return std::array { probe.announcements (0), probe.announcements (1), probe.announcements (2), probe.announcements (group) }; };
+    TickClock clock;
+    auto tick = [&] { clock.tick (view); };
+    auto counts = [&]
+    {
+        std::array<int, 4> heard {};
+        for (size_t i = 0; i < heard.size(); ++i)
+        {
+            const auto title = i < 3 ? "Curve point " + juce::String (i + 1) : juce::String ("Thinning curve");
+            auto* region = regionTitled (view, title);
+            heard[i] = region != nullptr ? region->getAnnouncedChanges() : -1;
+        }
+        return heard;
+    };
     const auto before = counts();
+    ASSERT_EQ (std::count (before.begin(), before.end(), -1), 0) << "every region found by its title";
 
     auto moved = p.getCurve();
     moved.points[1].amount = 1.5;
     p.setCurve (moved);
-    probe.refreshAfterEdit();
+    tick();
     auto after = counts();
     EXPECT_EQ (after[0], before[0]);
     EXPECT_EQ (after[1], before[1] + 1) << "the moved point";
@@ -268,26 +289,32 @@ TEST (ViewModel, ScreenReadersHearOfThePointThatMovedAndOfNothingElse)
     EXPECT_EQ (after[3], before[3]) << "the group: still three points";
 
     p.setCurve (pointsAt ({ 100, 1000 }));
-    probe.refreshAfterEdit();
+    tick();
     EXPECT_EQ (counts()[3], after[3] + 1) << "one point fewer: the group";
 }
 
 TEST (ViewModel, TheNoteClearsAtItsDeadline)
 {
     VantrelProcessor p;
+    p.setCurve (pointsAt ({ 30, 60, 120, 240, 480, 960 }));
     VantrelView view (p);
-    VantrelViewProbe probe { view };
-    auto& repaints = vantrel::test::recordRepaints (view);
+    view.tick (1000.0, 1000);
+    auto& repaints = recordRepaints (view);
 
-    probe.note() = "Six points is the most";
-    probe.noteUntil() = 10000 + 2000;
-    probe.tick (11999.0, 11999);
-    EXPECT_EQ (probe.note(), "Six points is the most");
+    // A seventh point asks for the note; it shows for two seconds.
+    const auto before = juce::Time::getMillisecondCounter();
+    view.mouseDoubleClick (pointerEvent (view, { 300, 300 }, leftButton(), 2));
+    const auto after = juce::Time::getMillisecondCounter();
+    constexpr juce::uint32 shows = 2000;
+    repaints.takeAreas();
+    repaints.takeWhole();
+
+    view.tick (1016.0, before + shows - 1);
+    EXPECT_EQ (view.stateLine(), "Six points is the most");
     EXPECT_TRUE (repaints.takeAreas().isEmpty());
 
-    probe.tick (12000.0, 12000);
-    EXPECT_TRUE (probe.note().isEmpty());
-    EXPECT_EQ (probe.noteUntil(), 0u);
+    view.tick (1032.0, after + shows);
+    EXPECT_TRUE (view.stateLine().isEmpty());
     const auto areas = repaints.takeAreas();
     ASSERT_EQ (areas.size(), 1);
     EXPECT_EQ (areas[0], juce::Rectangle<int> (22, 70, 636, 372));
@@ -298,8 +325,7 @@ TEST (ViewModel, TheAnalyserAreaStopsRepaintingOneTickAfterSilence)
     VantrelProcessor p;
     p.prepareToPlay (48000, 512);
     VantrelView view (p);
-    VantrelViewProbe probe { view };
-    auto& repaints = vantrel::test::recordRepaints (view);
+    auto& repaints = recordRepaints (view);
 
     std::vector<double> tone (4096);
     for (size_t i = 0; i < tone.size(); ++i)
@@ -312,7 +338,7 @@ TEST (ViewModel, TheAnalyserAreaStopsRepaintingOneTickAfterSilence)
     for (int tick = 0; tick < 600; ++tick)   // ten seconds of ticks, no more sound
     {
         now += 1000.0 / 60.0;
-        probe.tick (now, (juce::uint32) now);
+        view.tick (now, (juce::uint32) now);
         const bool repainted = repaints.takeAreas().contains (analyserArea);
         ticksRepainting += repainted ? 1 : 0;
         if (! p.getAnalyser().isAudible() && ticksAfterSilence < 0)

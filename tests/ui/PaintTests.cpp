@@ -74,7 +74,7 @@ TEST (Paint, TheLegendsHairlinesAreOneSharpRow)
     // ground on both sides, not two rows half covered.
     SceneFixture f;
     const auto image = f.paint (1.0f);
-    const auto original = f.probe.theme()->light.original.getARGB();
+    const auto original = juce::SharedResourcePointer<vantrel::ui::Theme>()->light.original.getARGB();
     expectColours (image, 1.0f, "legend", {
         { "above the Original swatch", { 109, 59.5f }, paper },
         { "the Original swatch", { 109, 60.5f }, original },
@@ -153,16 +153,18 @@ TEST (Paint, CurvePointsReadoutAndTooltip)
     curve.points[1] = { 3000, 0.5, 1.0 };
     f.processor.setCurve (curve);
     f.refresh();
-    f.probe.selected() = 0;
-    f.probe.tip() = { Control::bypass, 0 };
+    click (f.view, L::pointPosition (curve.points[0]));
+    restOn (f.view, f.clock, vantrel::ui::rowOf (Control::bypass).hit.bounds().getCentre());
+    ASSERT_EQ (f.view.getPointer().selected, 0);
+    ASSERT_EQ (f.view.getPointer().tip, (VantrelView::Target { Control::bypass, 0 }));
 
     const auto image = f.paint (2.0f);
     const auto top = L::pointPosition (curve.points[0]);
     const auto low = L::pointPosition (curve.points[1]);
-    const float readoutWidth = (float) f.view.pointText (0).length() * f.probe.theme()->valueAdvance + 14.0f;
+    const float readoutWidth = (float) f.view.pointText (0).length() * juce::SharedResourcePointer<vantrel::ui::Theme>()->valueAdvance + 14.0f;
     const float readoutX = std::max (L::plot.getX() + 6.0f, top.x - readoutWidth / 2.0f);
     const float beside = low.x + 40.0f;
-    const float curveY = L::yOfCurveValue (f.probe.curve().valueAt (L::frequencyAtX (beside)));
+    const float curveY = L::yOfCurveValue (f.view.getCurve().valueAt (L::frequencyAtX (beside)));
 
     expectColours (image, 2.0f, "curve", {
         { "the curve beside a point", { beside, curveY }, klein },
@@ -205,7 +207,7 @@ TEST (Paint, AnalyserOnlyRepaintsAndTooltipWrapping)
 
     // Painted: two lines make a box 44 high, 8 below the Shape slider's area (bottom 532).
     SceneFixture f;
-    f.probe.tip() = { Control::shape, 0 };
+    restOn (f.view, f.clock, vantrel::ui::rowOf (Control::shape).hit.bounds().getCentre());
     expectColours (f.paint (2.0f), 2.0f, "Shape tooltip", {
         { "above the box", { 250, 539.5f }, paper },
         { "the box's top", { 250, 540.5f }, ink },

@@ -1,4 +1,4 @@
-#include "ViewProbe.h"
+#include "ViewTesting.h"
 #include "Scenes.h"
 #include "ui/VantrelEditor.h"
 
@@ -43,20 +43,17 @@ namespace
             processor.editorScale = scale;
             editor = std::make_unique<VantrelEditor> (processor);
             view = dynamic_cast<VantrelView*> (editor->getChildComponent (0));
-            probe = std::make_unique<VantrelViewProbe> (VantrelViewProbe { *view });
         }
 
         juce::MouseEvent event (juce::Point<float> p, juce::ModifierKeys mods, int clicks = 1) const
         {
-            const auto time = juce::Time::getCurrentTime();
-            return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                     view, view, time, p, time, clicks, false };
+            return pointerEvent (*view, p, mods, clicks);
         }
 
-        static juce::ModifierKeys left (bool shift = false)
-        {
-            return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | (shift ? juce::ModifierKeys::shiftModifier : 0));
-        }
+        static juce::ModifierKeys left (bool shift = false) { return leftButton (shift); }
+
+        /** The view reads what changed outside it on its next tick. */
+        void tick() { clock.tick (*view); }
 
         void press (juce::Point<float> p, bool shift = false) { view->mouseDown (event (p, left (shift))); }
         void dragTo (juce::Point<float> p, bool shift = false) { view->mouseDrag (event (p, left (shift))); }
@@ -83,12 +80,12 @@ namespace
         HostRecorder host { processor };
         std::unique_ptr<VantrelEditor> editor;
         VantrelView* view = nullptr;
-        std::unique_ptr<VantrelViewProbe> probe;
+        TickClock clock;
     };
 
     const juce::Point<float> amountRing { 808, 222 }, emptyPlot { 300, 300 }, neutral { 500, 560 };
 
-    juce::Point<float> pointPosition (const Driver& d, int i) { return L::pointPosition (d.probe->curve().points[(size_t) i]); }
+    juce::Point<float> pointPosition (const Driver& d, int i) { return L::pointPosition (d.view->getCurve().points[(size_t) i]); }
 }
 
 TEST (Pointer, KnobDragsCoverTheRangeIn240ScreenPixelsAtEveryScale)
@@ -252,14 +249,14 @@ TEST (Pointer, CurvePointsAreAddedDraggedWidenedAndRemoved)
 {
     Driver d;
     d.doubleClick (emptyPlot);
-    ASSERT_EQ (d.probe->curve().count, 1);
-    EXPECT_EQ (d.probe->selected(), 0);
-    EXPECT_EQ (d.probe->hover(), (VantrelView::Target { Control::point, 0 }));
-    EXPECT_EQ (d.probe->curve().points[0].width, 1.0);
+    ASSERT_EQ (d.view->getCurve().count, 1);
+    EXPECT_EQ (d.view->getPointer().selected, 0);
+    EXPECT_EQ (d.view->getPointer().hover, (VantrelView::Target { Control::point, 0 }));
+    EXPECT_EQ (d.view->getCurve().points[0].width, 1.0);
     EXPECT_EQ (d.host.stateChanges, 1);
 
     d.doubleClick ({ 500, 150 }, 3);
-    EXPECT_EQ (d.probe->curve().count, 1) << "a triple click adds nothing more";
+    EXPECT_EQ (d.view->getCurve().count, 1) << "a triple click adds nothing more";
 
     // Press without movement: nothing for the host; a drag tells it once.
     d.click (pointPosition (d, 0));
@@ -270,9 +267,9 @@ TEST (Pointer, CurvePointsAreAddedDraggedWidenedAndRemoved)
     EXPECT_EQ (d.host.stateChanges, 1) << "not while dragging";
     d.release ({ -50, -80 });
     EXPECT_EQ (d.host.stateChanges, 2) << "once at the release";
-    EXPECT_EQ (d.probe->curve().points[0].freq, 20.0);
-    EXPECT_EQ (d.probe->curve().points[0].amount, 2.0);
-    EXPECT_EQ (d.probe->curve().points[0].width, 1.0) << "a drag never changes the width";
+    EXPECT_EQ (d.view->getCurve().points[0].freq, 20.0);
+    EXPECT_EQ (d.view->getCurve().points[0].amount, 2.0);
+    EXPECT_EQ (d.view->getCurve().points[0].width, 1.0) << "a drag never changes the width";
 
     // Width by the wheel, on its 0.1 grid and within 0.3 … 4.
     struct Row { double width; float delta; double expected; };
@@ -282,29 +279,29 @@ TEST (Pointer, CurvePointsAreAddedDraggedWidenedAndRemoved)
         curve.count = 1;
         curve.points[0] = { 1000, 1, row.width };
         d.processor.setCurve (curve);
-        d.probe->refreshAfterEdit();
+        d.tick();
         d.wheel (pointPosition (d, 0), row.delta);
-        EXPECT_NEAR (d.probe->curve().points[0].width, row.expected, 1e-12) << row.width << " by " << row.delta;
+        EXPECT_NEAR (d.view->getCurve().points[0].width, row.expected, 1e-12) << row.width << " by " << row.delta;
     }
 
     // Up to six, then the note and the normal cursor; removal keeps the order.
     d.processor.setCurve ({});
-    d.probe->refreshAfterEdit();
+    d.tick();
     for (int i = 0; i < 6; ++i)
         d.doubleClick ({ 60.0f + 90.0f * (float) i, 200 });
-    ASSERT_EQ (d.probe->curve().count, 6);
-    EXPECT_EQ (d.probe->selected(), 5);
+    ASSERT_EQ (d.view->getCurve().count, 6);
+    EXPECT_EQ (d.view->getPointer().selected, 5);
     d.doubleClick ({ 100, 380 });
-    EXPECT_EQ (d.probe->curve().count, 6);
-    EXPECT_EQ (d.probe->note(), "Six points is the most");
+    EXPECT_EQ (d.view->getCurve().count, 6);
+    EXPECT_EQ (d.view->stateLine(), "Six points is the most");
     d.view->mouseMove (d.event ({ 100, 380 }, {}));
     EXPECT_EQ (d.view->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
 
-    const double third = d.probe->curve().points[3].freq;
+    const double third = d.view->getCurve().points[3].freq;
     d.doubleClick (pointPosition (d, 2));
-    EXPECT_EQ (d.probe->curve().count, 5);
-    EXPECT_EQ (d.probe->curve().points[2].freq, third) << "the rest keep their order";
-    EXPECT_EQ (d.probe->selected(), -1);
+    EXPECT_EQ (d.view->getCurve().count, 5);
+    EXPECT_EQ (d.view->getCurve().points[2].freq, third) << "the rest keep their order";
+    EXPECT_EQ (d.view->getPointer().selected, -1);
     d.view->mouseMove (d.event ({ 100, 380 }, {}));
     d.view->mouseMove (d.event ({ 120, 390 }, {}));
     EXPECT_EQ (d.view->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
@@ -327,15 +324,15 @@ TEST (Pointer, ATooltipShowsAfterTheDelayAndAPressHidesIt)
     Driver d;
     d.view->mouseMove (d.event (amountRing, {}));
     const auto armed = juce::Time::getMillisecondCounter();
-    d.probe->tick (1000.0, armed + 100);
-    EXPECT_EQ (d.probe->tip(), VantrelView::Target {}) << "not yet";
-    d.probe->tick (1016.0, armed + 700);
-    EXPECT_EQ (d.probe->tip(), (VantrelView::Target { Control::amount, 0 })) << "after 600 ms";
+    d.view->tick (1000.0, armed + 100);
+    EXPECT_EQ (d.view->getPointer().tip, VantrelView::Target {}) << "not yet";
+    d.view->tick (1016.0, armed + 700);
+    EXPECT_EQ (d.view->getPointer().tip, (VantrelView::Target { Control::amount, 0 })) << "after 600 ms";
 
     d.view->mouseMove (d.event ({ amountRing.x + 5, amountRing.y }, {}));
-    EXPECT_EQ (d.probe->tip(), (VantrelView::Target { Control::amount, 0 })) << "moving within the target keeps it";
+    EXPECT_EQ (d.view->getPointer().tip, (VantrelView::Target { Control::amount, 0 })) << "moving within the target keeps it";
     d.press (amountRing);
-    EXPECT_EQ (d.probe->tip(), VantrelView::Target {}) << "a press hides it";
+    EXPECT_EQ (d.view->getPointer().tip, VantrelView::Target {}) << "a press hides it";
     d.release (amountRing);
 }
 
@@ -398,7 +395,7 @@ TEST (Pointer, EveryControlTakesThePointerWhereItIsPainted)
             }
             const auto before = paintView (*d.view);
             d.view->mouseMove (d.event (centre, {}));
-            ASSERT_EQ (d.probe->hover(), (VantrelView::Target { row.control, segment })) << what;
+            ASSERT_EQ (d.view->getPointer().hover, (VantrelView::Target { row.control, segment })) << what;
             const auto changed = changedArea (before, paintView (*d.view));
             const auto allowed = row.hit.bounds().toNearestIntEdges().expanded (besideHit).withTrimmedBottom (-belowHit);
             EXPECT_FALSE (changed.isEmpty()) << what << ": hovering shows nothing";
@@ -476,13 +473,14 @@ TEST (Pointer, EverySwitchSegmentDoesWhatItsLabelSays)
 // at the plot's left and right edges.
 TEST (Pointer, TheLiveCurveReachesBothEdgesOfThePlot)
 {
-    Driver d;
-    setParameter (d.processor, vantrel::ids::quality, 0.0f);
-    d.probe->refreshAfterEdit();
-    auto& applied = d.probe->displayCurve();
-    for (size_t i = 0; i < applied.size(); ++i)
-        applied[i] = i < applied.size() / 2 ? 1.6f : 0.4f;   // flat at each end, away from the drawn curve at 100 %
-    const auto image = paintView (*d.view);
+    VantrelProcessor processor;
+    LinkSpy link (processor);
+    link.liveCurve.emplace();
+    for (size_t i = 0; i < link.liveCurve->size(); ++i)
+        (*link.liveCurve)[i] = i < link.liveCurve->size() / 2 ? 1.6f : 0.4f;   // flat at each end, away from the drawn curve at 100 %
+    setParameter (processor, vantrel::ids::quality, 0.0f);
+    VantrelView view (link);
+    const auto image = paintView (view);
 
     auto handAt = [&] (float x, double value)
     {

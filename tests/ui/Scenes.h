@@ -3,7 +3,7 @@
 // Fixed scenes of the editor, painted headless into images: the pixel
 // probes read them and the review screenshots are written from them.
 
-#include "ViewProbe.h"
+#include "ViewTesting.h"
 #include "tests/plugin/ProcessorFixture.h"
 #include "dsp/Parameters.h"
 #include "tests/common/Signals.h"
@@ -31,11 +31,11 @@ struct SceneFixture
                     block.setSample (c, i, (float) (saw[(size_t) (start + i)] + noise[(size_t) (start + i)]));
             processor.processBlock (block, midi);
         }
-        probe.tick (1000.0, 1000);
+        refresh();
     }
 
-    /** After settings changed: the view reads them as on its next tick. */
-    void refresh() { probe.refreshAfterEdit(); }
+    /** After settings changed: the view reads them on its next tick. */
+    void refresh() { clock.tick (view); }
 
     juce::Image paint (float scale = 1.0f)
     {
@@ -48,7 +48,7 @@ struct SceneFixture
 
     VantrelProcessor processor;
     VantrelView view { processor };
-    VantrelViewProbe probe { view };
+    TickClock clock;
 };
 
 inline vantrel::Curve threePoints()
@@ -78,13 +78,14 @@ inline std::vector<Scene> reviewScenes()
           {
               setParameter (f.processor, vantrel::ids::quality, 0.0f);
               f.processor.setCurve (threePoints());
-              f.probe.selected() = 1;
+              f.refresh();
+              click (f.view, vantrel::ui::layout::pointPosition (threePoints().points[1]));
           } },
         { "delta", 1.0f, [] (SceneFixture& f) { setParameter (f.processor, vantrel::ids::delta, 1.0f); } },
         { "bypass", 1.0f, [] (SceneFixture& f) { setParameter (f.processor, vantrel::ids::bypass, 1.0f); } },
         { "tooltip", 1.0f, [] (SceneFixture& f)
           {
-              f.probe.hover() = f.probe.tip() = { VantrelView::Control::shape, 0 };
+              restOn (f.view, f.clock, vantrel::ui::rowOf (VantrelView::Control::shape).hit.bounds().getCentre());
           } },
         { "scale-75", 0.75f, [] (SceneFixture&) {} },
         { "scale-200", 2.0f, [] (SceneFixture& f) { f.processor.setCurve (threePoints()); } },

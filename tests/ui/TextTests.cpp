@@ -1,5 +1,5 @@
 #include "plugin/VantrelProcessor.h"
-#include "ViewProbe.h"
+#include "ViewTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@ namespace
     {
         VantrelProcessor processor;
         VantrelView view { processor };
-        VantrelViewProbe probe { view };
+        vantrel::test::TickClock clock;
+
+        /** The view reads what changed outside it on its next tick. */
+        void tick() { clock.tick (view); }
     };
 }
 
@@ -33,10 +36,8 @@ TEST (Texts, ValuesRoundToWholePercentAndOutputToOneDecimal)
     };
     for (const auto& row : rows)
     {
-        auto& s = f.probe.state();
-        for (const auto c : { Control::amount, Control::restore, Control::mix, Control::shape, Control::output })
-            s[c] = row.value;
-        EXPECT_EQ (f.view.valueText (row.control), row.text) << (int) row.control << " at " << row.value;
+        const auto text = row.control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (row.control).format, row.value) : juce::String();
+        EXPECT_EQ (text, row.text) << (int) row.control << " at " << row.value;
     }
 }
 
@@ -62,13 +63,11 @@ TEST (Texts, TheHostAndTheWindowShowOneTextForEveryValue)
         const float normalised = parameter->convertTo0to1 (row.value);
         const float value = parameter->convertFrom0to1 (normalised);   // what the host's formatter is handed
 
-        auto& s = f.probe.state();
-        for (const auto c : { Control::amount, Control::restore, Control::mix, Control::shape, Control::output })
-            s[c] = value;
+        parameter->setValueNotifyingHost (normalised);
+        f.tick();
+        EXPECT_EQ (f.view.getState()[row.control], value) << row.id;
         EXPECT_EQ (parameter->getText (normalised, 0), f.view.valueText (row.control)) << row.id << " at " << value;
-        for (const auto c : { Control::amount, Control::restore, Control::mix, Control::shape, Control::output })
-            s[c] = row.value;
-        EXPECT_EQ (f.view.valueText (row.control), row.text) << row.id << " at " << row.value;
+        EXPECT_EQ (vantrel::ui::formatValue (vantrel::ui::rowOf (row.control).format, row.value), row.text) << row.id << " at " << row.value;
     }
 }
 
@@ -90,7 +89,7 @@ TEST (Texts, PointReadoutsFollowTheFrequencyTheirRange)
         curve.points[0] = { 50, 1, 1 };
         curve.points[1] = row.point;
         f.processor.setCurve (curve);
-        f.probe.refreshAfterEdit();
+        f.tick();
         EXPECT_EQ (f.view.pointText (1), row.text) << row.point.freq;
     }
 

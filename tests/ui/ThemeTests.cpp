@@ -1,8 +1,8 @@
 #include "ui/Painting.h"
 #include "ui/Theme.h"
-#include "ViewProbe.h"
 #include "VantrelAssets.h"
 #include "plugin/VantrelProcessor.h"
+#include "ui/VantrelView.h"
 
 #include <gtest/gtest.h>
 
@@ -120,12 +120,9 @@ TEST (Theme, OpenViewsShareOneThemeAndANewOneIsBuiltAfterTheLast)
 {
     VantrelProcessor light, dark;
     dark.darkTheme = true;
-    const Theme* shared = nullptr;
     {
         VantrelView first (light), second (dark);
-        shared = VantrelViewProbe { first }.theme();
-        EXPECT_EQ (VantrelViewProbe { second }.theme(), shared);
-        EXPECT_EQ (juce::SharedResourcePointer<Theme>().getReferenceCount(), 3);
+        EXPECT_EQ (juce::SharedResourcePointer<Theme>().getReferenceCount(), 3) << "both views and this pointer hold one theme";
     }
     const juce::SharedResourcePointer<Theme> afterwards;
     EXPECT_EQ (afterwards.getReferenceCount(), 1) << "the last view took the theme with it";
