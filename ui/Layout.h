@@ -82,12 +82,31 @@ namespace footer
 
 /** The analyser's legend above its frame: a swatch and a label for each of
     Result, Original and Removed. */
+/** Line widths and dash patterns; hairlines are thinner still, one
+    physical pixel at the least. */
+namespace stroke
+{
+    inline constexpr float outline = 1.5f;          // the analyser's frame, controls at rest
+    inline constexpr float activeOutline = 2.5f;    // a control hovered or pressed
+    inline constexpr float tick = 1.25f;            // the Amount ring's ticks, Output's zero mark
+    inline constexpr float grip = 2.0f;             // across the Shape handle
+    inline constexpr float result = 2.0f;           // the result line and its swatch
+    inline constexpr float curve = 2.0f;            // the curve as drawn, in HQ
+    inline constexpr float appliedCurve = 2.25f;    // the curve Live applies
+    inline constexpr float dashedCurve = 1.25f;     // the curve as drawn, dashed under Live's
+    inline constexpr float curveHalo = 5.0f;        // ground under a curve, parting it from the analyser
+    inline constexpr float gridDash = 2.0f, gridGap = 4.0f;
+    inline constexpr float dropDash = 2.0f, dropGap = 3.0f;   // from a selected point down to the axis
+    inline constexpr float curveDash = 4.0f;        // dash and gap alike
+}
+
 namespace legend
 {
     inline constexpr float lineY = 60.0f, baseline = 64.0f, swatchLength = 18.0f;
     inline constexpr float resultX = 24.0f, originalX = 100.0f;
     inline constexpr std::array<float, 4> removedXs { 191.0f, 196.0f, 201.0f, 206.0f };   // the comb's teeth
     inline constexpr float removedTop = 55.0f, removedHeight = 10.0f;
+    inline constexpr float deltaRemovedWidth = 2.0f;   // the teeth in Delta, where removal is the sound
     inline constexpr std::array<float, 3> labelXs { 48.0f, 124.0f, 214.0f };   // Result, Original, Removed
 }
 
@@ -136,6 +155,7 @@ namespace amount
     // with its dot, and the ring inside, from nearly a disc at 0 % to a
     // hairline at 100 %, with a notch at the value.
     inline constexpr float tickFrom = 104.0f, tickTo = 109.0f, majorTickTo = 113.0f;
+    inline constexpr int ticks = 10, majorTickEvery = 5;   // eleven marks along the sweep
     inline constexpr float arcRadius = 96.0f, arcWidth = 2.0f;
     inline constexpr float dotRadius = 5.5f, pressedDotRadius = 7.5f;
     inline constexpr float ringWidthAtZero = 44.0f, ringWidthAtFull = 1.5f, notchHalfWidth = 3.0f;
@@ -239,10 +259,13 @@ namespace scale
     return { xOfFrequency (point.freq), yOfCurveValue (point.amount) };
 }
 
-/** The angle of a control at position 0 … 1: −135° to 135°. */
+/** A knob's sweep, in degrees clockwise from straight up. */
+inline constexpr float sweepStart = -135.0f, sweepEnd = 135.0f;
+
+/** The angle of a control at position 0 … 1 along the sweep. */
 [[nodiscard]] inline float angleOf (double position) noexcept
 {
-    return -135.0f + 270.0f * (float) position;
+    return sweepStart + (sweepEnd - sweepStart) * (float) position;
 }
 
 /** x of comb line j of `count` across the plot, at the centre of its column. */

@@ -29,6 +29,9 @@ namespace
         return f >= 1000.0f ? juce::String ((int) f / 1000) + "k" : juce::String ((int) f);
     }
 
+    /** A control's outline: heavier while the pointer is on it. */
+    float outlineWidth (bool active) { return active ? L::stroke::activeOutline : L::stroke::outline; }
+
     void roundedOutline (juce::Graphics& g, juce::Rectangle<float> r, float thickness)
     {
         g.drawRoundedRectangle (r, std::min (r.getWidth(), r.getHeight()) / 2.0f, thickness);
@@ -76,13 +79,13 @@ void VantrelView::paintFrameAndGrid (juce::Graphics& g) const
     const auto& font = theme->fonts.value;
 
     g.setColour (p.text);
-    g.drawRect (L::analyser.expanded (0.75f), 1.5f);
+    g.drawRect (L::analyser.expanded (L::stroke::outline / 2.0f), L::stroke::outline);
 
     g.setColour (p.grid);
     for (const float db : gridLevels)
     {
         const float y = L::yOfLevel (db);
-        vantrel::ui::dashedLine (g, { L::plot.getX(), y, L::plot.getRight(), y }, 2.0f, 4.0f, t);
+        vantrel::ui::dashedLine (g, { L::plot.getX(), y, L::plot.getRight(), y }, L::stroke::gridDash, L::stroke::gridGap, t);
     }
 
     for (const float f : gridFrequencies)
@@ -159,7 +162,7 @@ void VantrelView::paintSpectra (juce::Graphics& g) const
     else
     {
         g.setColour (p.result);
-        g.strokePath (lineThrough (r), juce::PathStrokeType (2.0f, mitered, butt));
+        g.strokePath (lineThrough (r), juce::PathStrokeType (L::stroke::result, mitered, butt));
     }
 }
 
@@ -208,7 +211,7 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
     const auto& font = control.h <= B::smallHeight ? theme->fonts.label : theme->fonts.button;
 
     g.setColour (p.text);
-    roundedOutline (g, { control.x, control.y, control.width(), control.h }, 1.5f);
+    roundedOutline (g, { control.x, control.y, control.width(), control.h }, L::stroke::outline);
 
     for (int i = 0; i < 2; ++i)
     {
@@ -244,7 +247,7 @@ void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& r
     g.setColour (on ? onFill : p.text);
     if (on)
         roundedFill (g, area);
-    roundedOutline (g, area, pointer.hover.control == row.control ? 2.5f : 1.5f);
+    roundedOutline (g, area, outlineWidth (pointer.hover.control == row.control));
     text (g, font, area.getCentreX(), area.getCentreY() + L::buttons::labelDrop, row.title, on ? onText : p.text, Align::centre);
 }
 
@@ -262,7 +265,7 @@ void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow&
         g.fillEllipse (button);
     }
     g.setColour (p.text);
-    g.drawEllipse (button, pointer.hover.control == row.control ? 2.5f : 1.5f);
+    g.drawEllipse (button, outlineWidth (pointer.hover.control == row.control));
 
     vantrel::ui::strokeArc (g, centre.x, centre.y + B::signDrop, B::signRadius, B::signFrom, B::signTo, icon, B::signWidth);
     g.setColour (icon);
@@ -283,11 +286,11 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     text (g, fonts.title, cx, titleBaseline, "Amount", p.text, Align::centre);
 
     g.setColour (active ? p.text : p.textMuted);
-    for (int i = 0; i <= 10; ++i)
-        vantrel::ui::radialLine (g, cx, cy, 27.0f * (float) i - 135.0f, tickFrom, i % 5 == 0 ? majorTickTo : tickTo, 1.25f);
+    for (int i = 0; i <= ticks; ++i)
+        vantrel::ui::radialLine (g, cx, cy, L::angleOf ((double) i / ticks), tickFrom, i % majorTickEvery == 0 ? majorTickTo : tickTo, L::stroke::tick);
 
-    vantrel::ui::strokeArc (g, cx, cy, arcRadius, -135.0f, 135.0f, p.grid, arcWidth);
-    vantrel::ui::strokeArc (g, cx, cy, arcRadius, -135.0f, alpha, arc, arcWidth);
+    vantrel::ui::strokeArc (g, cx, cy, arcRadius, L::sweepStart, L::sweepEnd, p.grid, arcWidth);
+    vantrel::ui::strokeArc (g, cx, cy, arcRadius, L::sweepStart, alpha, arc, arcWidth);
 
     // The ring's outer edge stays put as it thins.
     const float width = ringWidthAtZero - (ringWidthAtZero - ringWidthAtFull) * a;
@@ -323,22 +326,22 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
 
     const auto* parameter = parameterOf (control);
     const float theta = L::angleOf (parameter->getValue());
-    const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : -135.0f;
+    const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : L::sweepStart;
 
     namespace K = L::small;
-    vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, -135.0f, 135.0f, p.grid, K::arcWidth);
+    vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, L::sweepStart, L::sweepEnd, p.grid, K::arcWidth);
     vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.accent, K::arcWidth);
     if (isOutput)
     {
         g.setColour (active ? p.text : p.textMuted);
-        vantrel::ui::radialLine (g, cx, cy, origin, K::zeroMarkFrom, K::zeroMarkTo, 1.25f);
+        vantrel::ui::radialLine (g, cx, cy, origin, K::zeroMarkFrom, K::zeroMarkTo, L::stroke::tick);
     }
 
     const auto body = juce::Rectangle<float> (cx - K::bodyRadius, cy - K::bodyRadius, 2.0f * K::bodyRadius, 2.0f * K::bodyRadius);
     g.setColour (p.ground);
     g.fillEllipse (body);
     g.setColour (p.text);
-    g.drawEllipse (body, active ? 2.5f : 1.5f);
+    g.drawEllipse (body, outlineWidth (active));
     vantrel::ui::radialLine (g, cx, cy, theta, K::pointerFrom, K::pointerTo, K::pointerWidth);
 
     text (g, fonts.label, cx, cy + K::labelBelow, label, p.text, Align::centre);
@@ -375,12 +378,12 @@ void VantrelView::paintShape (juce::Graphics& g) const
     g.setColour (p.selected);
     g.fillRoundedRectangle (x - handleWidth / 2.0f, handleTop, handleWidth, handleHeight, handleWidth / 2.0f);
     g.setColour (p.onSelected);
-    g.drawLine (x, gripTop, x, gripBottom, 2.0f);
+    g.drawLine (x, gripTop, x, gripBottom, L::stroke::grip);
 
     if (isActive (Control::shape))
     {
         g.setColour (p.text);
-        g.drawRoundedRectangle (x - focusWidth / 2.0f, focusTop, focusWidth, focusHeight, focusWidth / 2.0f, 1.5f);
+        g.drawRoundedRectangle (x - focusWidth / 2.0f, focusTop, focusWidth, focusHeight, focusWidth / 2.0f, L::stroke::outline);
     }
 }
 
@@ -411,7 +414,7 @@ void VantrelView::paintLegend (juce::Graphics& g) const
     const float pixel = physicalPixel;
     const auto onPixels = [pixel] (float edge) { return std::round (edge / pixel) * pixel; };
 
-    const float resultThickness = delta ? t : 2.0f;
+    const float resultThickness = delta ? t : L::stroke::result;
     g.setColour (delta ? p.textMuted : p.result);
     using namespace L::legend;
     g.fillRect (resultX, onPixels (lineY - resultThickness / 2.0f), swatchLength, resultThickness);
@@ -420,7 +423,7 @@ void VantrelView::paintLegend (juce::Graphics& g) const
     g.setColour (delta ? p.accent : p.removed);
     for (const float x : removedXs)
     {
-        const float w = delta ? 2.0f : t;
+        const float w = delta ? deltaRemovedWidth : t;
         g.fillRect (onPixels (x - w / 2.0f), removedTop, w, removedHeight);
     }
 
@@ -453,9 +456,9 @@ void VantrelView::paintCurve (juce::Graphics& g) const
     if (state.segment (Control::quality) != 0)
     {
         g.setColour (ground);
-        g.strokePath (drawn, juce::PathStrokeType (5.0f, mitered, butt));
+        g.strokePath (drawn, juce::PathStrokeType (L::stroke::curveHalo, mitered, butt));
         g.setColour (accent);
-        g.strokePath (drawn, juce::PathStrokeType (2.0f, mitered, butt));
+        g.strokePath (drawn, juce::PathStrokeType (L::stroke::curve, mitered, butt));
         return;
     }
 
@@ -467,15 +470,15 @@ void VantrelView::paintCurve (juce::Graphics& g) const
     line.finish();
 
     g.setColour (ground);
-    g.strokePath (applied, juce::PathStrokeType (5.0f, mitered, butt));
+    g.strokePath (applied, juce::PathStrokeType (L::stroke::curveHalo, mitered, butt));
 
     auto& dashes = scratch.dashes;
     dashes.clear();
-    const float dashLengths[] { 4.0f, 4.0f };
-    juce::PathStrokeType (1.25f, mitered, butt).createDashedStroke (dashes, drawn, dashLengths, 2, {}, 1.0f);
+    const float dashLengths[] { L::stroke::curveDash, L::stroke::curveDash };
+    juce::PathStrokeType (L::stroke::dashedCurve, mitered, butt).createDashedStroke (dashes, drawn, dashLengths, 2, {}, 1.0f);
     g.setColour (accent);
     g.fillPath (dashes);
-    g.strokePath (applied, juce::PathStrokeType (2.25f, mitered, butt));
+    g.strokePath (applied, juce::PathStrokeType (L::stroke::appliedCurve, mitered, butt));
 }
 
 void VantrelView::paintScaleLabels (juce::Graphics& g) const
@@ -560,7 +563,7 @@ void VantrelView::paintPoints (juce::Graphics& g) const
 
         if (dragged && L::plot.getBottom() - at.y > M::dropGap)
         {
-            vantrel::ui::dashedLine (g, { at.x, at.y + M::dropGap, at.x, L::plot.getBottom() }, 2.0f, 3.0f, hairlineWidth());
+            vantrel::ui::dashedLine (g, { at.x, at.y + M::dropGap, at.x, L::plot.getBottom() }, L::stroke::dropDash, L::stroke::dropGap, hairlineWidth());
         }
 
         if (dragged || chosen)
