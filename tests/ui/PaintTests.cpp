@@ -216,24 +216,6 @@ TEST (Paint, AnalyserOnlyRepaintsAndTooltipWrapping)
     });
     EXPECT_EQ (vantrel::ui::tooltipLines ("Hear the track untouched.").size(), 1);
     EXPECT_EQ (vantrel::ui::tooltipLines ("Antidisestablishmentarianismically long").size(), 2);
-
-    // Tooltips: every word kept, no line longer than 32 characters, and no
-    // last line of one word where the lines could be evened out.
-    for (const auto& [target, what] : { std::pair { VantrelView::Target { Control::amount, 0 }, "Amount" },
-                                        { { Control::restore, 0 }, "Restore" }, { { Control::mix, 0 }, "Mix" },
-                                        { { Control::quality, 1 }, "HQ" }, { { Control::plot, 0 }, "the plot" },
-                                        { { Control::autoGain, 0 }, "Auto gain" }, { { Control::point, 0 }, "a point" } })
-    {
-        const auto text = f.view.tipText (target);
-        const auto wrapped = vantrel::ui::tooltipLines (text);
-        EXPECT_EQ (wrapped.joinIntoString (" "), text) << what;
-        for (const auto& line : wrapped)
-            EXPECT_LE (line.length(), 32) << what << ": " << line;
-        if (wrapped.size() > 1)
-        {
-            EXPECT_TRUE (wrapped[wrapped.size() - 1].containsChar (' ')) << what << " ends on one word: " << wrapped.joinIntoString (" | ");
-        }
-    }
 }
 
 TEST (Paint, ReviewScenesAreWrittenAndCoverTheCanvas)

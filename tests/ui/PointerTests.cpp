@@ -1,8 +1,11 @@
 #include "ViewTesting.h"
 #include "Scenes.h"
 #include "ui/VantrelEditor.h"
+#include "ui/Painting.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace vantrel::test;
 using Control = VantrelView::Control;
@@ -467,6 +470,71 @@ TEST (Pointer, EverySwitchSegmentDoesWhatItsLabelSays)
         accessible->createAccessibilityHandler()->getActions().invoke (juce::AccessibilityActionType::press);
         EXPECT_EQ (shownValue (d, tableRow), row.chosen) << row.label << " pressed by a screen reader";
     }
+}
+
+// Every control, segment, curve point and the plot has its own tooltip:
+// resting on it shows that one, in a box beside the pointer that stays on
+// the canvas and leaves the spot under the pointer clear, and its text
+// wraps into short, even lines with every word kept.
+TEST (Pointer, EveryTargetShowsItsOwnTooltipBesideIt)
+{
+    using vantrel::ui::ControlKind;
+    constexpr float reach = 64.0f;   // from the control (or the pointer, in the plot) to the box, at most
+    std::map<juce::String, juce::String> seen;   // text → what showed it
+
+    for (const auto& row : vantrel::ui::controlTable())
+    {
+        const int segments = row.kind == ControlKind::twoWay ? 2 : 1;
+        for (int segment = 0; segment < segments; ++segment)
+        {
+            Driver d;
+            auto spot = row.hit.bounds (segments == 2 ? segment : -1).getCentre();
+            if (row.kind == ControlKind::point)
+            {
+                vantrel::Curve curve;
+                curve.count = 1;
+                curve.points[0] = { 1000, 1.0, 1.0 };
+                d.processor.setCurve (curve);
+                d.tick();
+                spot = pointPosition (d, 0);
+            }
+            else if (row.kind == ControlKind::plot)
+            {
+                spot = emptyPlot;
+            }
+            const auto what = juce::String (row.title) + " segment " + juce::String (segment);
+
+            d.view->mouseMove (d.event (spot, {}));
+            const auto before = paintView (*d.view);
+            d.clock.tick (*d.view, juce::Time::getMillisecondCounter() + vantrel::ui::PointerState::tooltipDelayMs + 1);
+            const VantrelView::Target expected { row.control, segment };
+            ASSERT_EQ (d.view->getPointer().tip, expected) << what;
+
+            const auto text = d.view->tipText (expected);
+            EXPECT_TRUE (text.isNotEmpty()) << what;
+            const auto [other, isNew] = seen.emplace (text, what);
+            EXPECT_TRUE (isNew) << what << " shows the tooltip of " << other->second;
+
+            const auto box = changedArea (before, paintView (*d.view)).toFloat();
+            EXPECT_TRUE (juce::Rectangle<float> (960, 600).contains (box)) << what << ": " << box.toString();
+            EXPECT_FALSE (box.contains (spot)) << what << ": the box covers the pointer";
+            const auto near = row.kind == ControlKind::point || row.kind == ControlKind::plot
+                                ? juce::Rectangle<float> (spot, spot) : row.hit.bounds();
+            const float across = std::max ({ 0.0f, box.getX() - near.getRight(), near.getX() - box.getRight() });
+            const float down = std::max ({ 0.0f, box.getY() - near.getBottom(), near.getY() - box.getBottom() });
+            EXPECT_LE (std::hypot (across, down), reach) << what << ": the box at " << box.toString() << " is far from it";
+
+            const auto wrapped = vantrel::ui::tooltipLines (text);
+            EXPECT_EQ (wrapped.joinIntoString (" "), text) << what;
+            for (const auto& line : wrapped)
+                EXPECT_LE (line.length(), 32) << what << ": " << line;
+            if (wrapped.size() > 1)
+            {
+                EXPECT_TRUE (wrapped[wrapped.size() - 1].containsChar (' ')) << what << " ends on one word: " << wrapped.joinIntoString (" | ");
+            }
+        }
+    }
+    EXPECT_EQ (juce::String(), Driver().view->tipText ({})) << "nothing under the pointer, no tooltip";
 }
 
 // The Live curve spans the whole plot: its first and last values are drawn

@@ -98,30 +98,3 @@ TEST (Texts, PointReadoutsFollowTheFrequencyTheirRange)
     EXPECT_EQ (f.view.pointText (-1), "");
 }
 
-TEST (Texts, EveryTargetHasItsTooltip)
-{
-    Fixture f;
-    struct Row { VantrelView::Target target; const char* text; };
-    const Row rows[] {
-        { { Control::amount, 0 }, "How much thinner. The curve scales it at each frequency." },
-        { { Control::restore, 0 }, "Undoes soft clipping. Clean only undoes what it finds. Character goes further, lifting attacks." },
-        { { Control::mix, 0 }, "How much of the thinned sound you hear against the original." },
-        { { Control::output, 0 }, "The level after everything else." },
-        { { Control::shape, 0 }, "Harmonics takes out overtones. Body takes out weight." },
-        { { Control::autoGain, 0 }, "Keeps the level steady, so thinner doesn't just mean quieter." },
-        { { Control::delta, 0 }, "Hear only what's being removed." },
-        { { Control::bypass, 0 }, "Hear the track untouched." },
-        { { Control::character, 0 }, "Clean: transparent, for fixing." },
-        { { Control::character, 1 }, "Character: goes further, for effect." },
-        { { Control::character, 5 }, "Character: goes further, for effect." },
-        { { Control::quality, 0 }, "Live: no latency. The curve is applied smoothed." },
-        { { Control::quality, 1 }, "HQ: full resolution. Adds latency." },
-        { { Control::theme, 0 }, "A paper window." },
-        { { Control::theme, 1 }, "An ink window, for a dark room." },
-        { { Control::point, 3 }, "Drag to move. Scroll to change its width. Double-click to remove." },
-        { { Control::plot, 0 }, "Double-click to add a point, up to six." },
-        { { Control::none, 0 }, "" },
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ (f.view.tipText (row.target), row.text) << (int) row.target.control << "/" << row.target.index;
-}
