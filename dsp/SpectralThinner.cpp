@@ -322,10 +322,14 @@ void SpectralThinner::fillCurveBins (const Curve& newCurve, CurveBins& bins) con
     if (bins.size() != resolutions.size())
         return;
 
+    // Only a resolution's band reads the curve (the rest keep the flat value
+    // they were sized with): at high rates most bins of the large FFT lie
+    // above its band, and evaluating them would cost the editing thread a
+    // millisecond per edit for nothing.
     for (size_t r = 0; r < resolutions.size(); ++r)
     {
         const auto& res = *resolutions[r];
-        for (int k = 0; k < res.bins; ++k)
+        for (int k = res.bandStart; k <= res.bandEnd; ++k)
             bins[r][(size_t) k] = newCurve.count <= 0 ? 1.0 : newCurve.valueAt (std::max (k * res.binHz, lowestEvaluatedHz));
     }
 }

@@ -179,8 +179,9 @@ public:
     /** Sizes curve bins for the prepared rate (allocates). */
     void sizeCurveBins (CurveBins& bins) const;
 
-    /** Evaluates a curve into bins sized by `sizeCurveBins` (other bins are
-        left as they are). Reads only what `prepare` set, so it may run on
+    /** Evaluates a curve into bins sized by `sizeCurveBins`, over each
+        resolution's band, the only bins that read it (other bins, and bins
+        sized for another rate, are left as they are). Reads only what `prepare` set, so it may run on
         another thread while audio runs. */
     void fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept;
 
