@@ -30,6 +30,7 @@ set (VANTREL_PLUGIN_SOURCES
     plugin/ValueText.cpp
     plugin/VantrelProcessor.cpp
     ui/AccessibleRegion.cpp
+    ui/CanvasBackground.cpp
     ui/Controls.cpp
     ui/PointerState.cpp
     ui/Painting.cpp

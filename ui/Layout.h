@@ -49,6 +49,9 @@ struct Switch
 inline const juce::Rectangle<float> analyser { 24.0f, 72.0f, 632.0f, 368.0f };
 inline const juce::Rectangle<float> plot { 24.0f, 72.0f, 632.0f, 346.0f };
 inline constexpr float frequencyLabelBaseline = 433.0f;   // under the plot
+/** What the view paints once and copies: the analyser's frame and a margin,
+    on whole units that fall on whole pixels at every quarter step of scale. */
+inline const juce::Rectangle<int> background { 20, 68, 640, 376 };
 inline constexpr float combBase = 420.0f;                 // the bars reach below the plot, clipped at its edge
 inline const float octaves = (float) FrequencyAxis::octaves();
 

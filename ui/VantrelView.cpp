@@ -43,6 +43,8 @@ VantrelView::VantrelView (EditorLink& processor)
     setOpaque (true);
     setSize ((int) vantrel::ui::layout::canvasWidth, (int) vantrel::ui::layout::canvasHeight);
     setTitle ("Vantrel");
+    background.setBounds (vantrel::ui::layout::background);
+    addAndMakeVisible (background);
 
     state = readState();
     refreshCurve();

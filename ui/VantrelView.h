@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessibleRegion.h"
+#include "CanvasBackground.h"
 #include "Controls.h"
 #include "PointerState.h"
 #include "Layout.h"
@@ -54,7 +55,10 @@ public:
     explicit VantrelView (EditorLink& processor);
     ~VantrelView() override;
 
+    /** The ground around the cached background; everything else is painted
+        over it and its children. */
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
 
     /** Everything over the analyser, then the tooltip: the last paint step. */
     void paintOverlay (juce::Graphics& g) const;
@@ -105,6 +109,7 @@ public:
 private:
 
     // Steps of the paint, in the order they run.
+    void paintBackground (juce::Graphics& g) const;
     void paintFrameAndGrid (juce::Graphics& g) const;
     void paintSpectra (juce::Graphics& g) const;
     void paintHeaderControlsAndFooter (juce::Graphics& g) const;
@@ -182,6 +187,7 @@ private:
     int displayGeneration = -1;
     int displayQuality = -1;
     const vantrel::ui::Palette* palette = nullptr;
+    const vantrel::ui::Palette* backgroundPalette = nullptr;   // the palette the background was painted in
     float physicalPixel = 1.0f;   // one pixel of the screen, in view units
     juce::AudioProcessorParameter* gestureParameter = nullptr;
     juce::uint32 noteUntil = 0;
@@ -201,6 +207,8 @@ private:
         juce::Path line, drawn, applied, dashes;
     };
     mutable PaintScratch scratch;
+
+    vantrel::ui::CanvasBackground background { [this] (juce::Graphics& g) { paintBackground (g); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelView)
 };

@@ -52,13 +52,30 @@ void VantrelView::paint (juce::Graphics& g)
     palette = &theme->palette (state.isOn (Control::theme));
     physicalPixel = 1.0f / std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.01f);
 
-    const bool analyserOnly = vantrel::ui::isAnalyserOnly (g.getClipBounds());
+    if (palette != backgroundPalette)
+    {
+        background.invalidate();
+        backgroundPalette = palette;
+    }
+
+    g.excludeClipRegion (L::background);
     g.fillAll (palette->ground);
-    paintFrameAndGrid (g);
+}
+
+void VantrelView::paintOverChildren (juce::Graphics& g)
+{
+    const bool analyserOnly = vantrel::ui::isAnalyserOnly (g.getClipBounds());
     paintSpectra (g);
     if (! analyserOnly)
         paintHeaderControlsAndFooter (g);
     paintOverlay (g);
+}
+
+void VantrelView::paintBackground (juce::Graphics& g) const
+{
+    g.addTransform (juce::AffineTransform::translation ((float) -L::background.getX(), (float) -L::background.getY()));
+    g.fillAll (palette->ground);
+    paintFrameAndGrid (g);
 }
 
 void VantrelView::paintOverlay (juce::Graphics& g) const

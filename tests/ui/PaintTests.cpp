@@ -68,6 +68,36 @@ TEST (Paint, GroundFrameGridAndSwitchesOfTheDefaultWindow)
     });
 }
 
+// The analyser's ground, frame and grid are painted once and copied after:
+// a view that changed theme or scale since must look exactly as a new view
+// painted straight away in that theme and at that scale.
+TEST (Paint, TheKeptBackgroundFollowsThemeAndScale)
+{
+    auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    struct Row { bool dark; float scale; };
+    const Row steps[] { { false, 1.0f }, { true, 1.0f }, { true, 2.0f }, { false, 0.75f }, { false, 1.25f } };
+    SceneFixture kept;
+    for (const auto& step : steps)
+    {
+        kept.processor.darkTheme = step.dark;
+        kept.refresh();
+        const auto keptPicture = kept.paint (step.scale);
+
+        SceneFixture fresh;
+        fresh.processor.darkTheme = step.dark;
+        fresh.refresh();
+        EXPECT_EQ (differingPixels (keptPicture, fresh.paint (step.scale)), 0) << (step.dark ? "dark" : "light") << " at " << step.scale;
+    }
+}
+
 TEST (Paint, TheLegendsHairlinesAreOneSharpRow)
 {
     // At 100 % the Original swatch is one row of its own colour with the
