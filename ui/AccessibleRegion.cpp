@@ -1,5 +1,7 @@
 #include "AccessibleRegion.h"
 
+#include "plugin/ValueText.h"
+
 namespace vantrel::ui
 {
 
@@ -51,7 +53,7 @@ namespace
         void setValueAsString (const juce::String& s) override
         {
             if (s.containsAnyOf ("0123456789"))
-                setValue (s.replace (juce::String::fromUTF8 ("\xe2\x88\x92"), "-").getDoubleValue());
+                setValue (s.replace (texts::minusSign(), "-").getDoubleValue());
         }
 
         AccessibleValueRange getRange() const override
