@@ -33,9 +33,9 @@ namespace
     // Hann analysis times Hann synthesis at a hop of N/4 sums to 3/2.
     constexpr double overlapAddGain = 2.0 / 3.0;
 
-    // Over the first N/128 samples of a frame, its analysis and synthesis
-    // windows weigh at most sin⁴(π/128), below −128 dB: a large frame may
-    // finish that late and leave those samples out.
+    // The two Hann windows multiplied are still under −128 dB a 128th of
+    // the way into a frame, so a large frame finished that many samples late
+    // loses nothing anyone could hear from the samples already gone out.
     constexpr int largeGraceDivisor = 128;
 
     // Share of the upper side of a one-octave crossover centred on `centreHz`.
@@ -435,8 +435,9 @@ bool SpectralThinner::largeFrameFallsDueInBlock() const noexcept
 
 void SpectralThinner::largeFrameFallsDue (const FrameDue& due) noexcept
 {
-    // A frame ends within N/128 samples and the next falls due N/4 later, so
-    // this finds nothing to do; it keeps a frame from being replaced half done.
+    // The last frame finished within its grace, long before a hop went by,
+    // so this finds nothing to do; it keeps a frame from being replaced half
+    // done.
     while (largeFrame.nextStep < numFrameSteps)
         runFrameStep (0, largeFrame);
 

@@ -92,8 +92,9 @@ public:
         computed up to `lateness` samples after it falls due with the same
         output, sample for sample. Only the medium and small resolutions have
         that slack (half their size: a few short blocks, which is all a
-        frame waits, at little cost in memory); the large one's output is
-        due at once. */
+        frame waits, at little cost in memory). The large one has none: the
+        latency is its size, so its frame's output is wanted the moment it
+        falls due. */
     struct Resolution
     {
         struct Channel
@@ -181,8 +182,8 @@ public:
 
     /** Evaluates a curve into bins sized by `sizeCurveBins`, over each
         resolution's band, the only bins that read it (other bins, and bins
-        sized for another rate, are left as they are). Reads only what `prepare` set, so it may run on
-        another thread while audio runs. */
+        sized for another rate, are left as they are). Reads only what
+        `prepare` set, so it may run on another thread while audio runs. */
     void fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept;
 
     /** Reads the curve from these bins from now on; they must outlive their
@@ -190,14 +191,14 @@ public:
     void useCurveBins (const CurveBins& bins) noexcept;
 
     /** Says that a host block of `numSamples` samples begins, which the
-        next calls to `process` stream a piece at a time. Frames are then scheduled
-        over blocks so that no block computes much more than its share: the
-        medium and small frames wait for a block without large work (within
-        their slack, to the same output), and in blocks of at most N/128
-        samples a large frame's steps are spread over the blocks of its first
-        N/128 samples, whose output it then leaves out: there its analysis and
-        synthesis windows weigh at most sin⁴(π/128), below −128 dB. Without
-        this call, each call to `process` is a block of its own. */
+        next calls to `process` stream a piece at a time. Knowing the block,
+        the thinner keeps heavy work apart: medium and small frames wait
+        (within their slack, to the same output) for a block without large
+        work, and in blocks shorter than a large frame's grace (a 128th of
+        its size) the large frame's steps go one to a block over that grace,
+        its output for the samples already gone out left out (the windows
+        there are under −128 dB). Without this call, each call to `process`
+        is a block of its own. */
     void beginBlock (int numSamples) noexcept;
 
     /** Writes the component to remove for `numSamples` samples of every

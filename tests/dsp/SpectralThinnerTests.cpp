@@ -392,11 +392,11 @@ namespace
 
 TEST (SpectralThinner, SmallBlocksNeverComputeOtherFramesBesideALargeOneAndKeepTheOutput)
 {
-    // Blocks longer than a large frame's grace (N/128) give the frame-at-once
-    // output exactly; shorter ones may leave out the first samples of a large
-    // frame's output, which its windows weigh below −128 dB. Blocks that
-    // change size from one to the next, as some hosts send, may have to
-    // share work, but keep the output.
+    // Blocks longer than a large frame's grace (a 128th of it) give exactly
+    // what computing every frame as it falls due gives; shorter ones may
+    // leave out a large frame's first samples, under −128 dB in its windows.
+    // Blocks that change size from one to the next, as some hosts send, may
+    // have to share work, but keep the output.
     struct Row { double rate; int shortest, longest; bool exact, neverShared; };
     const Row rows[] { { 48000, 64, 64, true, true }, { 44100, 37, 37, true, true },
                        { 48000, 16, 16, false, true }, { 96000, 32, 32, false, true },
