@@ -50,8 +50,7 @@ bool CanvasBackground::PixelCache::invalidateAll()
 
 bool CanvasBackground::PixelCache::invalidate (const juce::Rectangle<int>&)
 {
-    valid = false;
-    return true;
+    return invalidateAll();   // the picture is painted whole
 }
 
 } // namespace vantrel::ui

@@ -107,7 +107,6 @@ public:
     [[nodiscard]] juce::Rectangle<float> readoutArea (int index) const;
 
 private:
-
     // Steps of the paint, in the order they run.
     void paintBackground (juce::Graphics& g) const;
     void paintFrameAndGrid (juce::Graphics& g) const;
