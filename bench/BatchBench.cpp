@@ -56,8 +56,9 @@ namespace
         options.overwrite = true;
         options.quiet = true;
 
+        vantrel::render::Console console;
         for (auto _ : state)
-            if (vantrel::render::runBatch (options) != 0)
+            if (vantrel::render::runBatch (options, console) != 0)
                 state.SkipWithError ("the batch failed");
 
         state.counters["audio_s_per_s"] = benchmark::Counter ((double) files * secondsEach, benchmark::Counter::kIsIterationInvariantRate);

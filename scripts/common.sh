@@ -14,7 +14,7 @@ VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
-    libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev
+    libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev libebur128-dev nlohmann-json3-dev parallel
     jackd2 jalv lilv-utils lv2-dev sordi sox flac xvfb xdotool x11-apps imagemagick
 )
 

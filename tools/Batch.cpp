@@ -1,13 +1,14 @@
 #include "Batch.h"
 
-#include "FileRender.h"
+#include "DemoMaterial.h"
 #include "InputFile.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,14 +24,79 @@ namespace
     namespace fs = std::filesystem;
     using Clock = std::chrono::steady_clock;
 
+    constexpr double demoRate = 48000.0;
+
     /** One input and where it goes, or why it cannot be rendered. */
     struct Job
     {
-        std::string input;
-        OutputFile output;
+        std::string input;              // empty: the demo material
+        OutputFile output, state, snapshot;
         std::string problem;
-        double seconds = 0.0;   // of audio, once the input could be opened
+        double seconds = 0.0;           // of audio, once the input could be opened
     };
+
+    /** Checks an output before any work, as every output is checked: it can
+        be written, it is not the input, and it replaces a file only where
+        that is allowed. Empty when it is fine, else why not. */
+    std::string checkOutput (const std::string& path, const std::string& input, bool mayReplace, const char* elsewhere,
+                             OutputFile& file)
+    {
+        std::error_code error;
+        if (auto problem = checkWritable (path, file); ! problem.empty())
+            return problem;
+        if (! input.empty() && sameFile (file.target, fs::absolute (input, error)))
+            return "cannot write '" + path + "': it is the input; " + elsewhere;
+        if (! mayReplace && fs::exists (file.target, error))
+            return "'" + path + "' exists already; give --overwrite to replace it";
+        return {};
+    }
+
+    /** The input's length, or why it cannot be read. */
+    void openToCheck (Job& job)
+    {
+        if (! job.problem.empty() || job.input.empty())
+            return;
+        auto opened = InputFile::open (job.input);
+        if (opened.file == nullptr)
+            job.problem = "cannot read '" + job.input + "': " + opened.problem;
+        else
+            job.seconds = (double) opened.file->getLength() / opened.file->getSampleRate();
+    }
+
+    /** The one render of INPUT OUTPUT (or --demo OUTPUT): its output replaced
+        if it exists, as other audio tools do, and beside it the saved state
+        and the picture if asked for, none of them one file. */
+    Job planSingle (const RenderOptions& options)
+    {
+        Job job;
+        job.input = options.demo ? std::string() : options.input;
+        auto& problem = job.problem;
+        const auto check = [&] (const std::string& path, OutputFile& file, const char* elsewhere)
+        {
+            if (problem.empty() && ! path.empty())
+                problem = checkOutput (path, job.input, true, elsewhere, file);
+        };
+        check (options.output, job.output, "the output must go to another file");
+        if (problem.empty() && ! audioFormatFor (options.output, options.bits).format)
+            problem = "cannot write '" + options.output + "': only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff)";
+        check (options.saveStateFile, job.state, "the saved state must go to another file");
+        check (options.snapshotFile, job.snapshot, "the picture must go to another file");
+        if (problem.empty() && ! options.snapshotFile.empty()
+            && ! juce::File::createFileWithoutCheckingPath (options.snapshotFile).hasFileExtension ("png"))
+            problem = "cannot write '" + options.snapshotFile + "': the picture is a PNG file, and its name must end in .png";
+
+        const std::pair<const OutputFile*, const OutputFile*> pairs[] {
+            { &job.state, &job.output }, { &job.snapshot, &job.output }, { &job.snapshot, &job.state } };
+        for (const auto& [a, b] : pairs)
+            if (problem.empty() && ! a->given.empty() && ! b->given.empty() && sameFile (a->target, b->target))
+                problem = "cannot write '" + a->given + "' and '" + b->given + "' to the same file";
+        for (const auto* file : { &job.output, &job.state, &job.snapshot })
+            if (problem.empty() && ! file->given.empty())
+                checkCreatable (*file);
+
+        openToCheck (job);
+        return job;
+    }
 
     /** The output's extension: the format asked for, else the input's own
         where it is one the renderer writes. Empty when neither says. */
@@ -46,113 +112,136 @@ namespace
         return {};
     }
 
-    /** Every input's output in the folder, checked as a single render checks
-        its output; two inputs that would write one file are refused before
-        anything starts. A file that cannot be rendered is a failure of its
-        own, found here where it can be. */
-    std::vector<Job> planJobs (const RenderOptions& options)
+    /** Every input's output in the folder. Two inputs that would write one
+        file are refused before anything starts, the folder included; a
+        file that cannot be rendered is a failure of its own, found here
+        where it can be. */
+    std::vector<Job> planFolder (const RenderOptions& options)
     {
+        std::vector<Job> jobs;
+        std::map<fs::path, std::string> claimed;   // output → the input that writes it
+        std::error_code error;
+        for (const auto& input : options.inputs)
+        {
+            const auto extension = outputExtension (input, options.format);
+            const auto path = fs::path (options.outDir) / (fs::path (input).stem().string() + (extension.empty() ? ".wav" : extension));
+            if (const auto [where, fresh] = claimed.emplace (fs::weakly_canonical (fs::absolute (path, error), error), input); ! fresh)
+                fail ("'" + where->second + "' and '" + input + "' would both be written to '" + path.string()
+                      + "'; render them into different folders");
+            Job job;
+            job.input = input;
+            job.output.given = path.string();
+            if (extension.empty())
+                job.problem = "cannot tell the output's format from '" + input + "': give --format wav, flac or aiff";
+            jobs.push_back (std::move (job));
+        }
+
         // A new folder is made, in a folder that exists: a mistyped path
         // further up is refused rather than built.
-        std::error_code error;
         if (! fs::exists (options.outDir, error))
             fs::create_directory (options.outDir, error);
         if (! fs::is_directory (options.outDir, error))
             fail ("cannot write into '" + options.outDir + "': no such folder, and none can be made there");
 
-        std::vector<Job> jobs;
-        std::map<fs::path, std::string> claimed;   // output target → the input that writes it
-        for (const auto& input : options.inputs)
+        for (auto& job : jobs)
         {
-            Job job { input, {}, {}, 0.0 };
-            const auto extension = outputExtension (input, options.format);
-            const auto name = fs::path (input).stem().string() + (extension.empty() ? ".wav" : extension);
-            const auto path = (fs::path (options.outDir) / name).string();
-
-            if (const auto problem = checkWritable (path, job.output); ! problem.empty())
-                job.problem = problem;
-            else if (extension.empty())
-                job.problem = "cannot tell the output's format from '" + input + "': give --format wav, flac or aiff";
-            else if (sameFile (job.output.target, fs::absolute (input, error)))
-                job.problem = "cannot write '" + path + "': it is the input; choose another --out-dir or --format";
-            else if (fs::exists (job.output.target, error) && ! options.overwrite)
-                job.problem = "'" + path + "' exists already; give --overwrite to replace it";
-
-            if (const auto [where, fresh] = claimed.emplace (job.output.target, input); ! fresh)
-                fail ("'" + where->second + "' and '" + input + "' would both be written to '" + path + "'; render them into different folders");
-
             if (job.problem.empty())
-            {
-                auto opened = InputFile::open (input);
-                if (opened.file == nullptr)
-                    job.problem = "cannot read '" + input + "': " + opened.problem;
-                else
-                    job.seconds = (double) opened.file->getLength() / opened.file->getSampleRate();
-            }
-            jobs.push_back (std::move (job));
+                job.problem = checkOutput (job.output.given, job.input, options.overwrite, "choose another --out-dir or --format", job.output);
+            openToCheck (job);
         }
         return jobs;
     }
 
-    void fillFigures (FileResult& result, const Summary& summary)
+    /** The input file, or the demo material in memory. */
+    struct Input
     {
-        result.seconds = (double) summary.length / summary.sampleRate;
-        result.sampleRate = summary.sampleRate;
-        result.numChannels = summary.numChannels;
-        result.silentIn = summary.in.energy <= 0.0;
-        result.silentOut = summary.out.energy <= 0.0;
-        result.loudnessIn = summary.in.loudnessLufs;
-        result.loudnessOut = summary.out.loudnessLufs;
-        result.peakIn = summary.in.peakDb;
-        result.peakOut = summary.out.peakDb;
-        result.latency = latencyText (summary.latencies, summary.sampleRate);
+        juce::AudioBuffer<double> demo;
+        std::unique_ptr<AudioSource> source;
+    };
+
+    Input openInput (const Job& job)
+    {
+        Input input;
+        if (job.input.empty())
+        {
+            input.demo = demoMaterial (demoRate);
+            input.source = std::make_unique<BufferSource> (input.demo, demoRate);
+            return input;
+        }
+        auto opened = InputFile::open (job.input);
+        if (opened.file == nullptr)
+            fail ("cannot read '" + job.input + "': " + opened.problem);
+        input.source = std::move (opened.file);
+        return input;
     }
 
-    /** Renders one file with a processor of its own. `done` follows the
-        seconds of audio rendered. */
-    FileResult renderJob (const Job& job, const RenderOptions& options, const juce::MemoryBlock* state, std::atomic<double>& done)
+    /** A file's render, and the processor it ran in while the picture of
+        its editor is still to be painted (on the message thread). */
+    struct Finished
     {
         FileResult result;
+        std::unique_ptr<VantrelProcessor> processor;
+    };
+
+    /** Renders one file with a processor of its own. `done` follows the
+        seconds of audio rendered. Whatever goes wrong fails this file only,
+        and its temporary files go with it. */
+    Finished renderJob (const Job& job, const RenderOptions& options, const juce::MemoryBlock* state, std::atomic<double>& done)
+    {
+        Finished finished;
+        auto& result = finished.result;
         result.input = job.input;
         result.output = job.output.given;
         if (! job.problem.empty())
         {
             result.reason = job.problem;
-            return result;
+            return finished;
         }
 
         try
         {
-            auto opened = InputFile::open (job.input);
-            if (opened.file == nullptr)
-                fail ("cannot read '" + job.input + "': " + opened.problem);
-            MeteredSource source (*opened.file);
-
+            const auto input = openInput (job);
+            MeteredSource source (*input.source);
+            const double seconds = (double) source.getLength() / source.getSampleRate();
             for (const auto& event : options.automation)
-                if (event.seconds >= job.seconds)
+                if (event.seconds >= seconds)
                     result.warnings.push_back (formatted ("--automate at %g s is after the input's end (%.2f s); it has no effect",
-                                                          event.seconds, job.seconds));
+                                                          event.seconds, seconds));
 
-            VantrelProcessor processor;
-            configure (processor, options, source.getNumChannels(), state);
+            auto processor = std::make_unique<VantrelProcessor>();
+            configure (*processor, options, source.getNumChannels(), state);
+            if (! job.state.given.empty())
+                writeState (job.state, *processor);
+
+            AnalyserTicks ticks (source.getSampleRate(), [p = processor.get()] (double s) { p->getAnalyser().refresh (s); });
             const auto format = audioFormatFor (job.output.given, options.bits);
-            const auto rendered = renderToFile (job.output, processor, source, options, format,
-                                                [&done, &job] (double share) { done = share * job.seconds; }, nullptr);
+            const auto rendered = renderToFile (job.output, *processor, source, options, format,
+                                                [&done, seconds] (double share) { done = share * seconds; },
+                                                job.snapshot.given.empty() ? nullptr : &ticks);
             if (auto warning = clippingWarning (rendered.clipping, format); ! warning.empty())
                 result.warnings.push_back (std::move (warning));
 
-            const Summary summary { source.result(), rendered.output.result(), source.getLength(), source.getSampleRate(),
-                                    source.getNumChannels(), rendered.latencies };
-            fillFigures (result, summary);
-            result.summary = summaryText (summary, options.raw, job.output.given);
+            result.figures = Summary { source.result(), rendered.output.result(), source.getLength(), source.getSampleRate(),
+                                       source.getNumChannels(), rendered.latencies };
+            result.summary = summaryText (*result.figures, options.raw, job.output.given);
             result.ok = true;
+            if (! job.snapshot.given.empty())
+                finished.processor = std::move (processor);
         }
         catch (const Failure& failure)
         {
             result.reason = failure.message;
         }
+        catch (const std::exception& unexpected)
+        {
+            result.reason = std::string ("unexpected error: ") + unexpected.what();
+        }
+        catch (...)
+        {
+            result.reason = "unexpected error";
+        }
         done = job.seconds;
-        return result;
+        return finished;
     }
 
     std::string clockText (double seconds)
@@ -162,16 +251,19 @@ namespace
                              : formatted ("%lld:%02lld", whole / 60, whole % 60);
     }
 
-    /** Says how the batch goes: on a terminal one line redrawn in place at
+    /** Says how the render goes: on a terminal one line redrawn in place at
         most ten times a second, or plain lines when asked for, at most one
-        a second; nothing otherwise. */
+        a second; nothing otherwise. A single render says nothing for less
+        than a second of audio, and counts no files. */
     class ProgressLine
     {
     public:
-        ProgressLine (const RenderOptions& options, double totalSeconds, int totalFiles)
-            : redraw (! options.quiet && ! options.plainProgress && isatty (STDERR_FILENO)),
+        ProgressLine (Console& out, const RenderOptions& options, double totalSeconds, int totalFiles)
+            : console (out),
+              redraw (! options.quiet && ! options.plainProgress && isatty (STDERR_FILENO)
+                      && (options.isBatch() || totalSeconds >= singleShownFrom)),
               plain (! options.quiet && options.plainProgress),
-              total (totalSeconds), files (totalFiles), started (Clock::now())
+              countFiles (options.isBatch()), total (totalSeconds), files (totalFiles), started (Clock::now())
         {
         }
 
@@ -187,57 +279,26 @@ namespace
             const double elapsed = std::chrono::duration<double> (now - started).count();
             const double share = total > 0.0 ? doneSeconds / total : 1.0;
             const double speed = elapsed > 0.0 ? doneSeconds / elapsed : 0.0;
-            auto text = formatted ("[%d/%d files] %3d%%", filesDone, files, (int) (100.0 * share));
+            auto text = countFiles ? formatted ("[%d/%d files] ", filesDone, files) : std::string();
+            text += formatted ("%3d%%", (int) (100.0 * share));
             if (speed > 0.0)
                 text += formatted (", %.0fx real time, %s left", speed, clockText ((total - doneSeconds) / speed).c_str());
-            std::fprintf (stderr, redraw ? "\r\x1b[K%s" : "%s\n", text.c_str());
-            shown = redraw;
-        }
-
-        /** Clears the line before something else is printed. */
-        void clear()
-        {
-            if (shown)
-                std::fprintf (stderr, "\r\x1b[K");
-            shown = false;
+            console.progress (text, redraw);
         }
 
     private:
-        const bool redraw, plain;
+        static constexpr double singleShownFrom = 1.0;
+
+        Console& console;
+        const bool redraw, plain, countFiles;
         const double total;
         const int files;
         const Clock::time_point started;
         Clock::time_point lastPlain {};
-        bool shown = false;
     };
 
-    std::string csvField (const std::string& field)
-    {
-        if (field.find_first_of (",\"\n") == std::string::npos)
-            return field;
-        std::string quoted = "\"";
-        for (const char c : field)
-            quoted += c == '"' ? std::string ("\"\"") : std::string (1, c);
-        return quoted + "\"";
-    }
-
-    std::string jsonString (const std::string& text)
-    {
-        std::string quoted = "\"";
-        for (const char c : text)
-        {
-            if (c == '"' || c == '\\')
-                (quoted += '\\') += c;
-            else if ((unsigned char) c < 0x20)
-                quoted += formatted ("\\u%04x", c);
-            else
-                quoted += c;
-        }
-        return quoted + "\"";
-    }
-
     /** Where the report goes, checked before any work: never over an input
-        or an output of the batch. */
+        or an output. */
     OutputFile checkReport (const std::string& path, const std::vector<Job>& jobs)
     {
         OutputFile file;
@@ -245,8 +306,10 @@ namespace
             fail (problem);
         std::error_code error;
         for (const auto& job : jobs)
-            if (sameFile (file.target, fs::absolute (job.input, error)) || sameFile (file.target, job.output.target))
-                fail ("cannot write the report to '" + path + "': it is '" + job.input + "' or its output");
+            for (const auto* output : { &job.output, &job.state, &job.snapshot })
+                if ((! job.input.empty() && sameFile (file.target, fs::absolute (job.input, error)))
+                    || (! output->given.empty() && sameFile (file.target, output->target)))
+                    fail ("cannot write the report to '" + path + "': it is '" + job.input + "' or one of its outputs");
         checkCreatable (file);
         return file;
     }
@@ -256,81 +319,124 @@ namespace
         const auto text = reportText (results, juce::File (file.target.string()).hasFileExtension ("json"));
         writeSafely (file, [&text] (std::unique_ptr<juce::FileOutputStream> stream)
         {
-            stream->writeText (text, false, false, nullptr);
+            stream->write (text.data(), text.size());
             stream->flush();
             return stream->getStatus();
         });
+    }
+
+    bool isValidUtf8 (const std::string& text)
+    {
+        try
+        {
+            (void) nlohmann::json (text).dump();   // refuses what is not UTF-8
+            return true;
+        }
+        catch (const nlohmann::json::type_error&)
+        {
+            return false;
+        }
+    }
+
+    /** The text to show for a path that may not be UTF-8: U+FFFD for each
+        byte that is not part of a character. */
+    std::string readable (const std::string& path)
+    {
+        const auto quoted = nlohmann::json (path).dump (-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return nlohmann::json::parse (quoted).get<std::string>();
+    }
+
+    std::string base64IfNotUtf8 (const std::string& path)
+    {
+        return isValidUtf8 (path) ? std::string() : juce::Base64::toBase64 (path.data(), path.size()).toStdString();
+    }
+
+    std::string csvField (const std::string& field)
+    {
+        if (field.find_first_of (",\"\r\n") == std::string::npos)
+            return field;
+        std::string quoted = "\"";
+        for (const char c : field)
+            quoted += c == '"' ? std::string ("\"\"") : std::string (1, c);
+        return quoted + "\"";
+    }
+
+    std::string csvLine (const std::vector<std::string>& fields)
+    {
+        std::string line;
+        for (size_t c = 0; c < fields.size(); ++c)
+        {
+            line += c > 0 ? "," : "";
+            line += csvField (fields[c]);
+        }
+        return line + "\r\n";
     }
 }
 
 std::vector<std::string> reportColumns()
 {
-    return { "input", "output", "status", "duration_s", "rate_hz", "channels", "loudness_in_lufs", "loudness_out_lufs",
-             "peak_in_dbfs", "peak_out_dbfs", "latency", "warnings" };
+    return { "input", "output", "status", "duration_s", "rate_hz", "channels",
+             "integrated_in_lufs", "integrated_out_lufs", "range_in_lu", "range_out_lu",
+             "sample_peak_in_dbfs", "sample_peak_out_dbfs", "true_peak_out_dbtp",
+             "latency", "warnings", "input_base64", "output_base64" };
 }
 
 std::vector<std::string> reportRow (const FileResult& r)
 {
-    // Silence has no level: its figures are left empty.
-    auto level = [] (bool silent, double value) { return silent ? std::string() : formatted ("%.1f", value); };
+    // A figure the summary gives as a word ("silent") is left empty.
+    auto level = [] (std::optional<double> value) { return value ? formatted ("%.1f", *value) : std::string(); };
     std::string warnings;
     for (const auto& warning : r.warnings)
     {
         warnings += warnings.empty() ? "" : "; ";
         warnings += warning;
     }
-    if (! r.ok)
-        return { r.input, r.output, "failed: " + r.reason, "", "", "", "", "", "", "", "", warnings };
-    return { r.input, r.output, "ok", formatted ("%.3f", r.seconds), formatted ("%.0f", r.sampleRate), std::to_string (r.numChannels),
-             level (r.silentIn, r.loudnessIn), level (r.silentOut, r.loudnessOut), level (r.silentIn, r.peakIn),
-             level (r.silentOut, r.peakOut), r.latency, warnings };
+
+    std::vector<std::string> row { readable (r.input), readable (r.output) };
+    if (r.ok && r.figures)
+    {
+        const auto& f = *r.figures;
+        row.insert (row.end(), { "ok", formatted ("%.3f", (double) f.length / f.sampleRate), formatted ("%.0f", f.sampleRate),
+                                 std::to_string (f.numChannels), level (reportedLoudness (f.in)), level (reportedLoudness (f.out)),
+                                 level (reportedRange (f.in)), level (reportedRange (f.out)), level (reportedSamplePeak (f.in)),
+                                 level (reportedSamplePeak (f.out)), level (reportedTruePeak (f.out)),
+                                 latencyText (f.latencies, f.sampleRate) });
+    }
+    else
+    {
+        row.push_back ("failed: " + readable (r.reason));
+        row.resize (reportColumns().size() - 3);
+    }
+    row.insert (row.end(), { readable (warnings), base64IfNotUtf8 (r.input), base64IfNotUtf8 (r.output) });
+    return row;
 }
 
 std::string reportText (const std::vector<FileResult>& results, bool json)
 {
     const auto columns = reportColumns();
-    std::string text;
-    if (! json)
+    if (json)
     {
-        for (size_t c = 0; c < columns.size(); ++c)
-        {
-            text += c > 0 ? "," : "";
-            text += columns[c];
-        }
-        text += "\n";
+        auto rows = nlohmann::json::array();
         for (const auto& result : results)
         {
             const auto row = reportRow (result);
-            for (size_t c = 0; c < row.size(); ++c)
-            {
-                text += c > 0 ? "," : "";
-                text += csvField (row[c]);
-            }
-            text += "\n";
+            auto object = nlohmann::json::object();
+            for (size_t c = 0; c < columns.size(); ++c)
+                object[columns[c]] = row[c];
+            rows.push_back (std::move (object));
         }
-        return text;
+        return rows.dump (2) + "\n";
     }
 
-    text = "[\n";
-    for (size_t r = 0; r < results.size(); ++r)
-    {
-        const auto row = reportRow (results[r]);
-        text += "  {";
-        for (size_t c = 0; c < row.size(); ++c)
-        {
-            text += c > 0 ? ", " : " ";
-            text += jsonString (columns[c]);
-            text += ": ";
-            text += jsonString (row[c]);
-        }
-        text += r + 1 < results.size() ? " },\n" : " }\n";
-    }
-    return text + "]\n";
+    std::string text = csvLine (columns);
+    for (const auto& result : results)
+        text += csvLine (reportRow (result));
+    return text;
 }
 
-int runBatch (const RenderOptions& options)
+int runBatch (const RenderOptions& options, Console& console)
 {
-    auto jobs = planJobs (options);
+    auto jobs = options.isBatch() ? planFolder (options) : std::vector<Job> { planSingle (options) };
     const auto report = options.reportFile.empty() ? OutputFile() : checkReport (options.reportFile, jobs);
     const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
     const int numJobs = (int) jobs.size();
@@ -340,7 +446,7 @@ int runBatch (const RenderOptions& options)
     for (const auto& job : jobs)
         totalSeconds += job.seconds;
 
-    std::vector<FileResult> results ((size_t) numJobs);
+    std::vector<Finished> finishedJobs ((size_t) numJobs);
     const auto done = std::make_unique<std::atomic<double>[]> ((size_t) numJobs);
     std::atomic<int> next { 0 };
     std::mutex finishedLock;
@@ -355,13 +461,16 @@ int runBatch (const RenderOptions& options)
             {
                 auto result = renderJob (jobs[(size_t) j], options, options.stateFile.empty() ? nullptr : &state, done[(size_t) j]);
                 const std::lock_guard lock (finishedLock);
-                results[(size_t) j] = std::move (result);
+                finishedJobs[(size_t) j] = std::move (result);
                 finished.push_back (j);
                 finishedSignal.notify_one();
             }
         });
 
-    ProgressLine progress (options, totalSeconds, numJobs);
+    // A single render's messages name no file: there is only one.
+    const auto named = [&options] (const FileResult& result) { return options.isBatch() ? result.input + ": " : std::string(); };
+
+    ProgressLine progress (console, options, totalSeconds, numJobs);
     size_t reported = 0;
     for (;;)
     {
@@ -375,14 +484,27 @@ int runBatch (const RenderOptions& options)
 
         for (const int j : newlyFinished)
         {
-            const auto& result = results[(size_t) j];
-            if (options.quiet || ! result.ok)
+            auto& [result, processor] = finishedJobs[(size_t) j];
+            if (processor != nullptr)
+            {
+                try
+                {
+                    writeSnapshot (jobs[(size_t) j].snapshot, *processor, options);
+                    result.summary += "wrote " + jobs[(size_t) j].snapshot.given + "\n";
+                }
+                catch (const Failure& failure)
+                {
+                    result.ok = false;
+                    result.reason = failure.message;
+                }
+                processor.reset();
+            }
+            if (options.quiet)
                 continue;
-            progress.clear();
-            std::printf ("%s", result.summary.c_str());
-            std::fflush (stdout);
             for (const auto& warning : result.warnings)
-                std::fprintf (stderr, "vantrel-render: %s: %s\n", result.input.c_str(), warning.c_str());
+                console.message (named (result) + warning);
+            if (result.ok)
+                console.summary (result.summary);
         }
 
         double doneSeconds = 0.0;
@@ -392,20 +514,28 @@ int runBatch (const RenderOptions& options)
         if ((int) reported == numJobs)
             break;
     }
-    progress.clear();
+    console.clearProgress();
     for (auto& worker : workers)
         worker.join();
 
+    std::vector<FileResult> results;
+    for (auto& f : finishedJobs)
+        results.push_back (std::move (f.result));
     if (! options.reportFile.empty())
         writeReport (report, results);
 
     const auto failures = std::count_if (results.begin(), results.end(), [] (const auto& r) { return ! r.ok; });
     if (failures == 0)
         return 0;
-    std::fprintf (stderr, "vantrel-render: %lld of %d files failed:\n", (long long) failures, numJobs);
+    if (! options.isBatch())
+    {
+        console.message (results.front().reason);
+        return 1;
+    }
+    console.message (formatted ("%lld of %d files failed:", (long long) failures, numJobs));
     for (const auto& result : results)
         if (! result.ok)
-            std::fprintf (stderr, "  %s: %s\n", result.input.c_str(), result.reason.c_str());
+            console.detail ("  " + result.input + ": " + result.reason);
     return 1;
 }
 

@@ -1,9 +1,19 @@
 #include "FileRender.h"
 
+#include "PendingFile.h"
+#include "ui/Layout.h"
+#include "ui/VantrelView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <cmath>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <span>
+#include <unistd.h>
 
 namespace vantrel::render
 {
@@ -33,20 +43,18 @@ juce::MemoryBlock readState (const std::string& path)
 
 void writeSafely (const OutputFile& file, const StreamWriter& write)
 {
-    const juce::File target (file.target.string());
-    juce::TemporaryFile temporary (target);
-    const RemovedOnInterrupt cleanup (temporary.getFile().getFullPathName().toStdString());
+    PendingFile pending (file.target);
 
     juce::String problem;
     {
-        std::unique_ptr<juce::FileOutputStream> stream (temporary.getFile().createOutputStream());
+        std::unique_ptr<juce::FileOutputStream> stream (juce::File (pending.getPath().string()).createOutputStream());
         if (stream == nullptr || ! stream->openedOk())
             problem = stream != nullptr ? stream->getStatus().getErrorMessage() : "cannot create a file there";
         else if (const auto result = write (std::move (stream)); result.failed())
             problem = result.getErrorMessage();
     }
-    if (problem.isEmpty() && ! temporary.overwriteTargetFileWithTemporary())
-        problem = "it could not replace the file there";
+    if (problem.isEmpty() && ! pending.commit())
+        problem = "it could not replace the file there: " + juce::String (std::strerror (errno));
     if (problem.isNotEmpty())
         fail ("cannot write '" + file.given + "': " + problem.toLowerCase().toStdString());
 }
@@ -75,29 +83,74 @@ void Clipping::count (const juce::AudioBuffer<double>& audio, int numSamples) no
             }
 }
 
-void AnalyserTicks::afterBlock (double seconds)
+AnalyserTicks::AnalyserTicks (double rate, std::function<void (double)> onRefresh)
+    : sampleRate (rate), refresh (std::move (onRefresh))
 {
-    processed = seconds;
-    if (processed - shown >= tick)
-        refresh();
+}
+
+void AnalyserTicks::afterBlock (long long processedSoFar)
+{
+    processed = processedSoFar;
+    // Tick k falls due once k sixtieths of a second are processed; compared
+    // as whole numbers of samples times ticks, so no rounding drifts.
+    if ((double) processed * ticksPerSecond >= (double) nextTick * sampleRate)
+    {
+        tick();
+        nextTick = (long long) std::floor ((double) processed * ticksPerSecond / sampleRate) + 1;
+    }
 }
 
 void AnalyserTicks::atEnd()
 {
     if (processed > shown)
-        refresh();
+        tick();
 }
 
-void AnalyserTicks::refresh()
+void AnalyserTicks::tick()
 {
-    processor.getAnalyser().refresh (processed - shown);
+    refresh ((double) (processed - shown) / sampleRate);
     shown = processed;
+}
+
+void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const RenderOptions& options)
+{
+    if (options.darkTheme)
+        processor.darkTheme = *options.darkTheme;   // this picture only; the preference is left alone
+
+    VantrelView view (processor);
+    const float scale = options.snapshotScale;
+    using namespace vantrel::ui::layout;
+    juce::Image image (juce::Image::RGB, juce::roundToInt (canvasWidth * scale), juce::roundToInt (canvasHeight * scale), true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        view.paintEntireComponent (g, true);
+    }
+
+    writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+    {
+        juce::PNGImageFormat().writeImageToStream (image, *stream);
+        stream->flush();
+        return stream->getStatus();
+    });
+}
+
+void writeState (const OutputFile& file, VantrelProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+    {
+        stream->write (state.getData(), state.getSize());
+        stream->flush();
+        return stream->getStatus();
+    });
 }
 
 Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
                        const AudioFormatChoice& choice, const std::function<void (double)>& progress, AnalyserTicks* ticks)
 {
-    Rendered rendered { Meter (input.getSampleRate(), input.getNumChannels()), {}, {} };
+    Rendered rendered { Meter (input.getSampleRate(), input.getNumChannels(), true), {}, {} };
     juce::AudioBuffer<float> samples (input.getNumChannels(), options.blockSize);
 
     writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
@@ -119,7 +172,7 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
                     samples.setSample (c, i, (float) audio.getSample (c, i));
             allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
         }, progress,
-           ticks == nullptr ? std::function<void (double)>() : [ticks] (double seconds) { ticks->afterBlock (seconds); });
+           ticks == nullptr ? std::function<void (long long)>() : [ticks] (long long processed) { ticks->afterBlock (processed); });
         if (ticks != nullptr)
             ticks->atEnd();
 
@@ -147,9 +200,11 @@ std::string clippingWarning (const Clipping& clipping, const AudioFormatChoice& 
 
 void checkCreatable (const OutputFile& file)
 {
-    juce::TemporaryFile trial { juce::File (file.target.string()) };
-    if (! trial.getFile().create())
-        fail ("cannot write '" + file.given + "': cannot create a file there");
+    const PendingFile trial (file.target);
+    const int made = ::open (trial.getPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made < 0)
+        fail ("cannot write '" + file.given + "': cannot create a file there (" + std::strerror (errno) + ")");
+    ::close (made);
 }
 
 std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate)
@@ -167,13 +222,26 @@ std::string latencyText (const std::vector<LatencyStretch>& latencies, double sa
     return text;
 }
 
-std::string levelText (const Measurement& measured, double level, const char* unit)
+std::optional<double> reportedLoudness (const Measurement& m) { return m.integratedLufs; }
+std::optional<double> reportedRange (const Measurement& m) { return m.integratedLufs ? std::optional (m.rangeLu) : std::nullopt; }
+std::optional<double> reportedSamplePeak (const Measurement& m)
 {
-    if (measured.energy <= 0.0)
-        return "silent";
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.1f %s", level, unit);
-    return text;
+    return m.isDigitalSilence() ? std::nullopt : std::optional (m.samplePeakDbfs);
+}
+std::optional<double> reportedTruePeak (const Measurement& m) { return m.isDigitalSilence() ? std::nullopt : m.truePeakDbtp; }
+
+namespace
+{
+    /** A figure with its unit, or why there is none. */
+    std::string levelText (std::optional<double> level, const char* unit, const char* otherwise)
+    {
+        return level ? formatted ("%.1f %s", *level, unit) : otherwise;
+    }
+
+    std::string loudnessText (const Measurement& m)
+    {
+        return levelText (reportedLoudness (m), "LUFS", m.isDigitalSilence() || m.isLongEnoughToGate() ? "silent" : "too short to gate");
+    }
 }
 
 std::string summaryText (const Summary& summary, bool raw, const std::string& path)
@@ -181,7 +249,6 @@ std::string summaryText (const Summary& summary, bool raw, const std::string& pa
     std::string text = "wrote " + path + "\n";
     if (summary.length < 2)
         return text + formatted ("  %lld sample%s: too short to measure\n", summary.length, summary.length == 1 ? "" : "s");
-
 
     const auto& in = summary.in;
     const auto& out = summary.out;
@@ -191,15 +258,18 @@ std::string summaryText (const Summary& summary, bool raw, const std::string& pa
     text += formatted ("  %.2f s, %.0f Hz, %d channel%s, latency %s%s\n", (double) summary.length / summary.sampleRate, summary.sampleRate,
                  summary.numChannels, summary.numChannels == 1 ? "" : "s", latencyText (summary.latencies, summary.sampleRate).c_str(),
                  compensation);
-    text += formatted ("  loudness %s in, %s out (K-weighted, ungated)\n", levelText (in, in.loudnessLufs, "LUFS").c_str(),
-                 levelText (out, out.loudnessLufs, "LUFS").c_str());
-    text += formatted ("  peak %s in, %s out", levelText (in, in.peakDb, "dBFS").c_str(), levelText (out, out.peakDb, "dBFS").c_str());
-    if (in.energy > 0.0 && out.energy > 0.0)
+    text += formatted ("  integrated loudness %s in, %s out; loudness range %s in, %s out\n", loudnessText (in).c_str(),
+                       loudnessText (out).c_str(), levelText (reportedRange (in), "LU", "none").c_str(),
+                       levelText (reportedRange (out), "LU", "none").c_str());
+    text += formatted ("  sample peak %s in, %s out; true peak %s out", levelText (reportedSamplePeak (in), "dBFS", "silent").c_str(),
+                       levelText (reportedSamplePeak (out), "dBFS", "silent").c_str(),
+                       levelText (reportedTruePeak (out), "dBTP", "silent").c_str());
+    if (! in.isDigitalSilence() && ! out.isDigitalSilence())
         text += formatted ("; energy %+.1f dB", 10.0 * std::log10 (out.energy / in.energy));
     text += "\n";
     for (const auto& [measured, side] : { std::pair { &in, "input" }, std::pair { &out, "output" } })
         if (measured->nonFinite > 0)
-            text += formatted ("  %lld samples of the %s were not numbers (NaN or infinite); the figures leave them out\n",
+            text += formatted ("  %lld samples of the %s were not numbers (NaN or infinite); they were measured as silence\n",
                                measured->nonFinite, side);
     return text;
 }

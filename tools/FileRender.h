@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,25 +65,35 @@ struct Clipping
 };
 
 /** Lets the display analyser follow the render as the editor's timer
-    would, 60 times per second of audio (at the end of the host block in
-    which each sixtieth ends), and once more at the render's end, so that
-    the picture shows the spectra of the render's last moments. */
+    would, 60 times per second of audio: at the end of the first host block
+    that reaches each sixtieth of a second, counted from the render's start
+    so that the ticks never drift, and once more at the render's end, so
+    that the picture shows the spectra of the render's last moments. */
 class AnalyserTicks
 {
 public:
-    explicit AnalyserTicks (VantrelProcessor& p) : processor (p) {}
+    /** `refresh` receives the seconds of audio since the last tick. */
+    AnalyserTicks (double sampleRate, std::function<void (double seconds)> refresh);
 
-    void afterBlock (double seconds);
+    /** After each host block, with the samples processed so far. */
+    void afterBlock (long long processed);
     void atEnd();
 
 private:
-    static constexpr double tick = 1.0 / 60.0;
+    static constexpr int ticksPerSecond = 60;
 
-    void refresh();
+    void tick();
 
-    VantrelProcessor& processor;
-    double processed = 0.0, shown = 0.0;
+    double sampleRate;
+    std::function<void (double)> refresh;
+    long long processed = 0, shown = 0, nextTick = 1;
 };
+
+/** Writes the editor's picture as it looks now, as a PNG file. */
+void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const RenderOptions& options);
+
+/** Writes the processor's saved state. */
+void writeState (const OutputFile& file, VantrelProcessor& processor);
 
 /** What a render to a file measured of its output. */
 struct Rendered
@@ -106,10 +117,6 @@ std::string clippingWarning (const Clipping& clipping, const AudioFormatChoice& 
     where it starts. */
 std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate);
 
-/** A level in its unit, or "silent" for digital silence, whose level in
-    decibels is only the meter's floor. */
-std::string levelText (const Measurement& measured, double level, const char* unit);
-
 /** What a finished render measured, for its summary and its report. */
 struct Summary
 {
@@ -120,8 +127,16 @@ struct Summary
     std::vector<LatencyStretch> latencies;
 };
 
+/** The figures of a measurement as the report gives them; none where the
+    summary says "silent" or "too short to gate". */
+std::optional<double> reportedLoudness (const Measurement& m);
+std::optional<double> reportedRange (const Measurement& m);
+std::optional<double> reportedSamplePeak (const Measurement& m);
+std::optional<double> reportedTruePeak (const Measurement& m);
+
 /** The lines printed after a render: the file, its length, rate, channels
-    and latency, loudness, peak and energy in and out. */
+    and latency, integrated loudness and loudness range, sample peak in and
+    out, true peak out, and the change of energy. */
 std::string summaryText (const Summary& summary, bool raw, const std::string& path);
 
 } // namespace vantrel::render

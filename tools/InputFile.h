@@ -37,12 +37,13 @@ private:
     juce::AudioBuffer<float> samples;
 };
 
-/** Feeds a meter with every sample of a source the first time it is read,
+/** Feeds a meter (without true peak, which only the output reports) with
+    every sample of a source the first time it is read,
     however often the render goes back over a stretch. */
 class MeteredSource final : public AudioSource
 {
 public:
-    explicit MeteredSource (AudioSource& measured) : source (measured), meter (measured.getSampleRate(), measured.getNumChannels()) {}
+    explicit MeteredSource (AudioSource& measured) : source (measured), meter (measured.getSampleRate(), measured.getNumChannels(), false) {}
 
     int getNumChannels() const override { return source.getNumChannels(); }
     long long getLength() const override { return source.getLength(); }

@@ -1,10 +1,6 @@
 #include "OutputFiles.h"
 
-#include <atomic>
-#include <csignal>
-#include <mutex>
 #include <cstring>
-#include <limits.h>
 #include <unistd.h>
 
 namespace vantrel::render
@@ -17,24 +13,6 @@ namespace
     std::string why (const std::string& path, const std::string& reason)
     {
         return "cannot write '" + path + "': " + reason;
-    }
-
-    // The files the signal handler removes, one slot for each file being
-    // written at once: fixed buffers, since a handler may only touch what
-    // needs no allocation. A slot is claimed, written, then marked ready;
-    // the handler reads only ready ones, never a path half written.
-    enum SlotState : int { freeSlot, claimedSlot, readySlot };
-    constexpr int mostPending = 256;
-    char pendingRemoval[mostPending][PATH_MAX] {};
-    std::atomic<int> slotState[mostPending] {};
-
-    extern "C" void removeAndEnd (int signal)
-    {
-        for (int slot = 0; slot < mostPending; ++slot)
-            if (slotState[slot].load() == readySlot)
-                ::unlink (pendingRemoval[slot]);
-        std::signal (signal, SIG_DFL);
-        std::raise (signal);
     }
 }
 
@@ -82,37 +60,6 @@ bool sameFile (const fs::path& a, const fs::path& b)
     if (fs::exists (a, error) && fs::exists (b, error))
         return fs::equivalent (a, b, error);
     return fs::weakly_canonical (a, error) == fs::weakly_canonical (b, error);
-}
-
-RemovedOnInterrupt::RemovedOnInterrupt (const fs::path& path)
-{
-    for (int candidate = 0; candidate < mostPending && slot < 0; ++candidate)
-        if (int expected = freeSlot; slotState[candidate].compare_exchange_strong (expected, claimedSlot))
-            slot = candidate;
-    if (slot < 0)
-        return;   // more files at once than slots: this one is not removed
-
-    std::strncpy (pendingRemoval[slot], path.c_str(), PATH_MAX - 1);
-    pendingRemoval[slot][PATH_MAX - 1] = '\0';
-    slotState[slot] = readySlot;
-
-    // Once set, the handler stays: with no file pending it only ends the
-    // process by the signal, as it would have ended anyway.
-    static std::once_flag handlersSet;
-    std::call_once (handlersSet, []
-    {
-        std::signal (SIGINT, removeAndEnd);
-        std::signal (SIGTERM, removeAndEnd);
-    });
-}
-
-RemovedOnInterrupt::~RemovedOnInterrupt()
-{
-    if (slot < 0)
-        return;
-    slotState[slot] = claimedSlot;
-    pendingRemoval[slot][0] = '\0';
-    slotState[slot] = freeSlot;
 }
 
 } // namespace vantrel::render

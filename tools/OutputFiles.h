@@ -24,19 +24,4 @@ std::string checkWritable (const std::string& path, OutputFile& file);
     by name (hard links, symbolic links and other spellings count). */
 bool sameFile (const std::filesystem::path& a, const std::filesystem::path& b);
 
-/** While one lives, Ctrl-C or a termination request removes the file at
-    this path before the renderer ends, so no partial file is left. Several
-    may live at once, on several threads: each of their files is removed. */
-class RemovedOnInterrupt
-{
-public:
-    explicit RemovedOnInterrupt (const std::filesystem::path& path);
-    ~RemovedOnInterrupt();
-    RemovedOnInterrupt (const RemovedOnInterrupt&) = delete;
-    RemovedOnInterrupt& operator= (const RemovedOnInterrupt&) = delete;
-
-private:
-    int slot = -1;
-};
-
 } // namespace vantrel::render

@@ -264,8 +264,7 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
         return { o, {} };
     }
     for (const auto* batchOnly : { o.format.empty() ? nullptr : "--format", o.jobs == 0 ? nullptr : "--jobs",
-                                   o.overwrite ? "--overwrite" : nullptr, o.plainProgress ? "--progress" : nullptr,
-                                   o.reportFile.empty() ? nullptr : "--report" })
+                                   o.overwrite ? "--overwrite" : nullptr })
         if (batchOnly != nullptr)
             return fail (std::string (batchOnly) + " applies to renders into a folder: give --out-dir DIR");
 
@@ -373,6 +372,9 @@ Several files:
   --jobs N                files rendered at once (default: one per core)
   --overwrite             replace outputs in DIR that exist already
   --report FILE           write a row per file to FILE.csv or FILE.json
+                          (a single render too): integrated loudness
+                          (LUFS) and loudness range (LU) in and out, sample
+                          peak (dBFS) in and out, true peak (dBTP) out
   --progress              progress as plain lines even when not on a terminal
   --quiet                 print only errors
   --help, -h; --version, -V

@@ -11,17 +11,11 @@ namespace vantrel::render
 
 namespace
 {
-    // BS.1770: loudness is −0.691 dB plus the K-weighted mean square in dB.
-    constexpr double loudnessOffsetDb = -0.691;
-    constexpr double silenceDb = -200.0;
-
     void apply (VantrelProcessor& processor, const ParameterValue& change)
     {
         if (auto* parameter = processor.getParameterTree().getParameter (change.id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (change.value));
     }
-
-    double toDb (double power) { return power > 0.0 ? 10.0 * std::log10 (power) : silenceDb; }
 
     /** One render, stretch by stretch. A stretch runs in one quality from
         its start to the next quality switch (or the input's end), and is fed
@@ -34,7 +28,7 @@ namespace
     {
     public:
         StretchRender (VantrelProcessor& processorToRun, AudioSource& source, const RenderOptions& renderOptions, const AudioSink& sink,
-                       const std::function<void (double)>& onProgress, const std::function<void (double)>& onBlock)
+                       const std::function<void (double)>& onProgress, const std::function<void (long long)>& onBlock)
             : processor (processorToRun), input (source), options (renderOptions), output (sink), progress (onProgress), afterBlock (onBlock),
               sampleRate (source.getSampleRate()), block (source.getNumChannels(), renderOptions.blockSize)
         {
@@ -107,7 +101,7 @@ namespace
             processor.processBlock (view, midi);
             processed += n;
             if (afterBlock)
-                afterBlock ((double) processed / sampleRate);
+                afterBlock (processed);
         }
 
         void hand (int offset, int n)
@@ -146,7 +140,7 @@ namespace
         const RenderOptions& options;
         const AudioSink& output;
         const std::function<void (double)>& progress;
-        const std::function<void (double)>& afterBlock;
+        const std::function<void (long long)>& afterBlock;
         const double sampleRate;
 
         juce::AudioBuffer<double> block;
@@ -195,7 +189,7 @@ void BufferSource::read (juce::AudioBuffer<double>& destination, long long start
 std::vector<LatencyStretch> render (VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
                                     const AudioSink& output,
                                     const std::function<void (double)>& progress,
-                                    const std::function<void (double)>& afterBlock)
+                                    const std::function<void (long long)>& afterBlock)
 {
     return StretchRender (processor, input, options, output, progress, afterBlock).run();
 }
@@ -213,54 +207,6 @@ juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::Audio
         position += n;
     });
     return result;
-}
-
-Meter::Meter (double sampleRate, int numChannels)
-{
-    weighting.prepare (sampleRate, numChannels);
-}
-
-void Meter::add (const juce::AudioBuffer<double>& audio, int numSamples) noexcept
-{
-    // Sample by sample across the channels, so that their weighting filters'
-    // recursions overlap; each channel keeps its own sums.
-    constexpr int mostChannels = 2;
-    const int channels = std::min (audio.getNumChannels(), mostChannels);
-    double weightedSums[mostChannels] {}, energySums[mostChannels] {};
-    for (int i = 0; i < numSamples; ++i)
-        for (int c = 0; c < channels; ++c)
-        {
-            const double x = audio.getSample (c, i);
-            if (! std::isfinite (x))
-            {
-                ++nonFinite;   // counted, and kept out of the filter and the sums
-                continue;
-            }
-            const double w = weighting.process (x, c);
-            weightedSums[c] += w * w;
-            energySums[c] += x * x;
-            peak = std::max (peak, std::abs (x));
-        }
-
-    for (int c = 0; c < channels; ++c)
-    {
-        weighted += weightedSums[c];
-        energy += energySums[c];
-    }
-    length += numSamples;
-}
-
-Measurement Meter::result() const noexcept
-{
-    const double samples = (double) std::max (1LL, length);
-    return { loudnessOffsetDb + toDb (weighted / samples), 20.0 * std::log10 (std::max (peak, 1e-10)), energy, nonFinite };
-}
-
-Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate)
-{
-    Meter meter (sampleRate, audio.getNumChannels());
-    meter.add (audio, audio.getNumSamples());
-    return meter.result();
 }
 
 } // namespace vantrel::render

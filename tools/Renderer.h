@@ -2,7 +2,7 @@
 
 #include "RenderOptions.h"
 
-#include "dsp/KWeighting.h"
+#include "Meter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -69,42 +69,15 @@ using AudioSink = std::function<void (const juce::AudioBuffer<double>& audio, in
     compensated by its own latency, so the output stays aligned with the
     input on both sides of a switch. Either way the output is as long as the
     input. `progress` receives the share done, 0..1; `afterBlock` the
-    seconds of audio processed so far, after every block. Returns where the
+    samples processed so far, after every block. Returns where the
     latency changed. */
 std::vector<LatencyStretch> render (VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
                                     const AudioSink& output,
                                     const std::function<void (double)>& progress = {},
-                                    const std::function<void (double)>& afterBlock = {});
+                                    const std::function<void (long long)>& afterBlock = {});
 
 /** The same over audio in memory, returning the output whole. */
 juce::AudioBuffer<double> render (VantrelProcessor& processor, const juce::AudioBuffer<double>& input,
                                   double sampleRate, const RenderOptions& options);
-
-/** Loudness, peak and energy of a rendered or source signal. */
-struct Measurement
-{
-    double loudnessLufs;   // integrated K-weighted loudness without gating
-    double peakDb;
-    double energy;         // sum of squares over all channels
-    long long nonFinite;   // samples that were NaN or infinite, left out of the figures
-};
-
-/** Measures a signal handed over a stretch at a time. */
-class Meter
-{
-public:
-    Meter (double sampleRate, int numChannels);
-
-    void add (const juce::AudioBuffer<double>& audio, int numSamples) noexcept;
-    [[nodiscard]] Measurement result() const noexcept;
-    [[nodiscard]] long long getLength() const noexcept { return length; }
-
-private:
-    KWeighting weighting;
-    double weighted = 0.0, energy = 0.0, peak = 0.0;
-    long long nonFinite = 0, length = 0;
-};
-
-Measurement measure (const juce::AudioBuffer<double>& audio, double sampleRate);
 
 } // namespace vantrel::render

@@ -3,15 +3,19 @@
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
+#include "tools/FileRender.h"
 #include "tools/Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -93,9 +97,11 @@ namespace
 
         juce::AudioBuffer<float> readWav (const char* name, int* bits = nullptr) const
         {
+            auto stream = folder.getChildFile (name).createInputStream();
+            if (stream == nullptr)
+                return {};
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader (
-                wav.createReaderFor (folder.getChildFile (name).createInputStream().release(), true));
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
             if (reader == nullptr)
                 return {};
             if (bits != nullptr)
@@ -493,7 +499,7 @@ TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
         { path ("one.wav") + " " + path ("out.wav"), { "too short to measure" } },
         { "--auto-gain off --output-db 6 " + path ("loud.wav") + " " + path ("out.wav"),
           { "samples are above full scale; the 32-bit float file keeps them, but a fixed-point copy of it would clip them" } },
-        { path ("silence.wav") + " " + path ("out.wav"), { "loudness silent in, silent out", "peak silent in, silent out", "-200" } },
+        { path ("silence.wav") + " " + path ("out.wav"), { "integrated loudness silent in, silent out", "sample peak silent in, silent out; true peak silent out", "-200" } },
     };
     for (const auto& row : rows)
     {
@@ -606,12 +612,18 @@ TEST_F (RenderTest, EachStretchBetweenQualitySwitchesIsCompensatedByItsOwnLatenc
 
 namespace
 {
-    /** Starts the renderer as a child process with its output to /dev/null; 0 if it could not start. */
-    pid_t startRenderer (const std::vector<std::string>& arguments)
+    /** Starts the renderer as a child process with its output to /dev/null;
+        0 if it could not start. With `hangupIgnored`, it starts as `nohup`
+        starts it: with SIGHUP ignored. */
+    pid_t startRenderer (const std::vector<std::string>& arguments, bool hangupIgnored = false)
     {
-        std::vector<char*> argv { const_cast<char*> (VANTREL_RENDER) };
-        for (const auto& argument : arguments)
-            argv.push_back (const_cast<char*> (argument.c_str()));
+        std::vector<std::string> command { VANTREL_RENDER };
+        if (hangupIgnored)
+            command = { "/bin/sh", "-c", "trap '' HUP; exec \"$@\"", "sh", VANTREL_RENDER };
+        command.insert (command.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& word : command)
+            argv.push_back (word.data());
         argv.push_back (nullptr);
 
         posix_spawn_file_actions_t actions;
@@ -619,7 +631,7 @@ namespace
         posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         pid_t child = 0;
-        const int spawned = posix_spawn (&child, VANTREL_RENDER, &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy (&actions);
         return spawned == 0 ? child : 0;
     }
@@ -630,29 +642,32 @@ namespace
         return folder.findChildFiles (juce::File::findFiles, true, "*_temp*");
     }
 
+    /** Whether a temporary file below `folder` has grown past a megabyte. */
+    bool writingBelow (const juce::File& folder)
+    {
+        for (const auto& temporary : temporaryFiles (folder))
+            if (temporary.getSize() >= 1000000)
+                return true;
+        return false;
+    }
+
     /** How a renderer interrupted while writing ended. */
     struct Interrupted
     {
-        bool wasWriting = false;   // a temporary file had grown past a megabyte
+        bool wasWriting = false;   // the condition held when the signal was sent
         bool ended = false;        // the child was waited for
         int status = 0;            // its wait status
     };
 
-    /** Waits until the renderer, started as `child`, has written a megabyte
-        into a temporary file below `folder`, then sends it `signal` and
-        waits for it to end. */
-    Interrupted interruptWhileWriting (pid_t child, const juce::File& folder, int signal)
+    /** Waits until `ready` holds (ten seconds at most), then sends the
+        renderer started as `child` the signal and waits for it to end. */
+    Interrupted interruptWhen (pid_t child, const std::function<bool()>& ready, int signal)
     {
-        const auto writing = [&folder]
-        {
-            const auto temporaries = temporaryFiles (folder);
-            return ! temporaries.isEmpty() && temporaries[0].getSize() >= 1000000;
-        };
-        for (int tries = 0; tries < 2000 && ! writing(); ++tries)
+        for (int tries = 0; tries < 2000 && ! ready(); ++tries)
             usleep (5000);
 
         Interrupted result;
-        result.wasWriting = ! temporaryFiles (folder).isEmpty();
+        result.wasWriting = ready();
         kill (child, signal);
         result.ended = waitpid (child, &result.status, 0) == child;
         return result;
@@ -726,30 +741,55 @@ TEST_F (RenderTest, ReadOnlyPlacesAreReportedBeforeAnyWork)
     chmod (path ("locked").c_str(), 0755);
 }
 
-TEST_F (RenderTest, AnInterruptedRenderLeavesNothingBehind)
+TEST_F (RenderTest, EveryWayOutRemovesTemporaryFilesAndKeepsFinishedOutputs)
 {
-    // Long enough that the signal arrives while the output is being written.
-    const auto second = noiseFile (2, 48000);
-    {
-        juce::WavAudioFormat wav;
-        const auto file = folder.getChildFile ("long.wav");
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000, 2, 16, {}, 0));
-        for (int s = 0; s < 120; ++s)
-            writer->writeFromAudioSampleBuffer (second, 0, second.getNumSamples());
-    }
+    // Long enough that the signal arrives while it is being written.
+    folder.getChildFile ("out").createDirectory();
+    writeNoise ("first.wav", 2);
+    writeNoise ("second.wav", 2);
+    writeNoise ("long.wav", 120);
+    const std::vector<std::string> single { path ("long.wav"), path ("out/long.wav") };
+    const std::vector<std::string> batch { "--jobs", "2", path ("first.wav"), path ("long.wav"), "--out-dir", path ("out"), "--overwrite" };
+    const auto firstDone = [this] { return readWav ("out/first.wav").getNumSamples() == 2 * 48000; };
 
-    for (const int signal : { SIGINT, SIGTERM })
-    {
-        const pid_t child = startRenderer ({ path ("long.wav"), path ("out.wav") });
-        ASSERT_NE (child, 0);
+    for (const int signal : { SIGHUP, SIGPIPE, SIGTERM, SIGINT, SIGQUIT })
+        for (const bool isBatch : { false, true })
+        {
+            folder.getChildFile ("out").deleteRecursively();
+            folder.getChildFile ("out").createDirectory();
+            const auto where = std::string (strsignal (signal)) + (isBatch ? ", batch" : ", single render");
 
-        const auto end = interruptWhileWriting (child, folder, signal);
-        ASSERT_TRUE (end.wasWriting) << "the render writes through a temporary file";
-        ASSERT_TRUE (end.ended);
-        EXPECT_TRUE (WIFSIGNALED (end.status) && WTERMSIG (end.status) == signal) << "ends as the signal asks, status " << end.status;
-        EXPECT_TRUE (temporaryFiles (folder).isEmpty()) << "signal " << signal;
-        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << "signal " << signal;
-    }
+            const pid_t child = startRenderer (isBatch ? batch : single);
+            ASSERT_NE (child, 0);
+            const auto end = interruptWhen (child, [&] { return writingBelow (folder) && (! isBatch || firstDone()); }, signal);
+            ASSERT_TRUE (end.wasWriting) << where;
+            ASSERT_TRUE (end.ended) << where;
+            EXPECT_TRUE (WIFSIGNALED (end.status) && WTERMSIG (end.status) == signal)
+                << where << ": ends by the signal, which a shell reports as 128 + its number; wait status " << end.status;
+            EXPECT_TRUE (temporaryFiles (folder).isEmpty()) << where;
+            EXPECT_FALSE (folder.getChildFile ("out/long.wav").exists()) << where;
+            EXPECT_TRUE (! isBatch || firstDone()) << where << ": the finished output stays";
+        }
+
+    // stdout into a pipe closed early: the second short file's summary
+    // finds nobody reading while the long one is being written.
+    folder.getChildFile ("out").deleteRecursively();
+    const auto piped = run ("bash -c '" + std::string (VANTREL_RENDER) + " --jobs 2 " + path ("first.wav") + " " + path ("long.wav") + " "
+                            + path ("second.wav") + " --out-dir " + path ("out") + " | head -1; exit ${PIPESTATUS[0]}'");
+    EXPECT_EQ (piped.exitCode, 128 + SIGPIPE) << piped.output;
+    EXPECT_TRUE (temporaryFiles (folder).isEmpty());
+    EXPECT_FALSE (folder.getChildFile ("out/long.wav").exists());
+    EXPECT_TRUE (firstDone());
+
+    // Started as nohup starts it, a closed terminal does not stop it.
+    folder.getChildFile ("out").deleteRecursively();
+    const pid_t child = startRenderer ({ "--quality", "live", "--jobs", "2", path ("first.wav"), path ("long.wav"), "--out-dir", path ("out") },
+                                       true);
+    ASSERT_NE (child, 0);
+    const auto end = interruptWhen (child, [&] { return writingBelow (folder); }, SIGHUP);
+    ASSERT_TRUE (end.ended);
+    EXPECT_TRUE (WIFEXITED (end.status) && WEXITSTATUS (end.status) == 0) << end.status;
+    EXPECT_EQ (readWav ("out/long.wav").getNumSamples(), 120 * 48000);
 }
 
 TEST_F (RenderTest, EveryRateGivesSoundAudioAndFigures)
@@ -789,7 +829,7 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
     folder.getChildFile ("out").createDirectory();
     writeWav ("one.wav", noiseFile (2, 30000), 48000);
     writeWav ("two.wav", sineFile (220, 44100, 20000), 44100, 16);
-    writeWav ("three.wav", noiseFile (1, 9000), 96000, 24);
+    writeWav ("three.wav", noiseFile (1, 48000), 96000, 24);
     folder.getChildFile ("broken.wav").replaceWithText ("not audio");
     const std::string settings = "--amount 70 --shape 30 --restore 40 ";
 
@@ -800,31 +840,48 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
     EXPECT_NE (batch.output.find ("broken.wav: cannot read '" + path ("broken.wav") + "': not a WAV, AIFF or FLAC file"), std::string::npos)
         << batch.output;
 
-    const auto rows = juce::StringArray::fromLines (folder.getChildFile ("report.csv").loadFileAsString().trim());
+    const auto rowsOf = [this] (const char* report)
+    {
+        return juce::StringArray::fromLines (folder.getChildFile (report).loadFileAsString().trim());
+    };
+    const auto rows = rowsOf ("report.csv");
     ASSERT_EQ (rows.size(), 5) << "a header and a row per file";
-    EXPECT_EQ (rows[0], "input,output,status,duration_s,rate_hz,channels,loudness_in_lufs,loudness_out_lufs,peak_in_dbfs,peak_out_dbfs,latency,warnings");
+    EXPECT_EQ (rows[0], "input,output,status,duration_s,rate_hz,channels,integrated_in_lufs,integrated_out_lufs,range_in_lu,range_out_lu,"
+                        "sample_peak_in_dbfs,sample_peak_out_dbfs,true_peak_out_dbtp,latency,warnings,input_base64,output_base64");
 
     for (const char* name : { "one.wav", "two.wav", "three.wav" })
     {
-        const auto single = render (settings + path (name) + " " + path ((std::string ("single-") + name).c_str()));
+        // One render of one file is a batch of one: the same output, summary
+        // and report row.
+        const auto singleName = std::string ("single-") + name;
+        const auto single = render (settings + "--report " + path ("single.csv") + " " + path (name) + " " + path (singleName.c_str()));
         ASSERT_EQ (single.exitCode, 0) << single.output;
-        EXPECT_TRUE (folder.getChildFile (juce::String ("out/") + name).hasIdenticalContentTo (folder.getChildFile (juce::String ("single-") + name)))
+        EXPECT_TRUE (folder.getChildFile (juce::String ("out/") + name).hasIdenticalContentTo (folder.getChildFile (singleName)))
             << name << ": the batch's output equals the single render's, to the bit";
 
-        // The report's row says what the single render's summary says.
         juce::String row;
         for (const auto& line : rows)
             if (line.startsWith (juce::String (path (name)) + ","))
                 row = line;
+        const auto singleRow = rowsOf ("single.csv")[1];
+        EXPECT_EQ (row.replace (path ((std::string ("out/") + name).c_str()), "OUTPUT"), singleRow.replace (path (singleName.c_str()), "OUTPUT"));
+
+        const auto batchSummary = batch.output.substr (batch.output.find ("wrote " + path ((std::string ("out/") + name).c_str())));
+        const auto singleSummary = single.output.substr (single.output.find ('\n'));
+        EXPECT_EQ (batchSummary.substr (batchSummary.find ('\n'), singleSummary.size()), singleSummary) << name;
+
+        // The report's row says what the summary says.
         juce::StringArray fields;
         fields.addTokens (row, ",", "\"");
-        ASSERT_EQ (fields.size(), 12) << row;
+        ASSERT_EQ (fields.size(), 17) << row;
         EXPECT_EQ (fields[2], "ok");
         const auto summary = juce::String (single.output);
         EXPECT_TRUE (summary.contains (juce::String (fields[3].getDoubleValue(), 2) + " s, " + fields[4] + " Hz, " + fields[5] + " channel")) << row << "\n" << single.output;
-        EXPECT_TRUE (summary.contains ("loudness " + fields[6] + " LUFS in, " + fields[7] + " LUFS out")) << row << "\n" << single.output;
-        EXPECT_TRUE (summary.contains ("peak " + fields[8] + " dBFS in, " + fields[9] + " dBFS out")) << row << "\n" << single.output;
-        EXPECT_TRUE (summary.contains ("latency " + fields[10])) << row << "\n" << single.output;
+        EXPECT_TRUE (summary.contains ("integrated loudness " + fields[6] + " LUFS in, " + fields[7] + " LUFS out; loudness range "
+                                       + fields[8] + " LU in, " + fields[9] + " LU out")) << row << "\n" << single.output;
+        EXPECT_TRUE (summary.contains ("sample peak " + fields[10] + " dBFS in, " + fields[11] + " dBFS out; true peak " + fields[12] + " dBTP out"))
+            << row << "\n" << single.output;
+        EXPECT_TRUE (summary.contains ("latency " + fields[13])) << row << "\n" << single.output;
     }
 
     // Nothing is replaced without --overwrite; two inputs for one name are
@@ -844,7 +901,7 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
     const auto twice = render (path ("one.wav") + " " + path ("elsewhere/one.wav") + " --out-dir " + path ("clash"));
     EXPECT_EQ (twice.exitCode, 1);
     EXPECT_NE (twice.output.find ("would both be written to"), std::string::npos) << twice.output;
-    EXPECT_EQ (folder.getChildFile ("clash").getNumberOfChildFiles (juce::File::findFiles), 0) << "a new folder, and nothing started";
+    EXPECT_FALSE (folder.getChildFile ("clash").exists()) << "refused before anything is made, the folder included";
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, true, "*_temp*").size(), 0) << "no temporary files left";
 }
 
@@ -874,25 +931,6 @@ TEST_F (RenderTest, ABatchShowsProgressOnATerminalOnly)
     }
 }
 
-TEST_F (RenderTest, AnInterruptedBatchKeepsWhatItFinishedAndNothingElse)
-{
-    folder.getChildFile ("out").createDirectory();
-    writeNoise ("first.wav", 2);
-    writeNoise ("second.wav", 120);
-    writeNoise ("third.wav", 120);
-
-    const pid_t child = startRenderer ({ "--jobs", "1", path ("first.wav"), path ("second.wav"), path ("third.wav"), "--out-dir", path ("out") });
-    ASSERT_NE (child, 0);
-    const auto end = interruptWhileWriting (child, folder, SIGINT);
-    ASSERT_TRUE (end.wasWriting) << "the second file is being written";
-    ASSERT_TRUE (end.ended);
-    EXPECT_TRUE (WIFSIGNALED (end.status) && WTERMSIG (end.status) == SIGINT) << end.status;
-    EXPECT_TRUE (temporaryFiles (folder).isEmpty());
-    EXPECT_EQ (readWav ("out/first.wav").getNumSamples(), 2 * 48000) << "the finished output stays";
-    EXPECT_FALSE (folder.getChildFile ("out/second.wav").exists());
-    EXPECT_FALSE (folder.getChildFile ("out/third.wav").exists());
-}
-
 TEST_F (RenderTest, TwoJobsOverTenLongFilesKeepMemorySmall)
 {
     folder.getChildFile ("out").createDirectory();
@@ -913,4 +951,174 @@ TEST_F (RenderTest, TwoJobsOverTenLongFilesKeepMemorySmall)
     std::printf ("peak resident size with two jobs over ten files: %ld kB\n", peak);
    #endif
     EXPECT_EQ (folder.getChildFile ("out").getNumberOfChildFiles (juce::File::findFiles), 10);
+}
+
+//==============================================================================
+namespace
+{
+    /** One record of CSV per line as RFC 4180 reads it: fields split at
+        commas outside quotes, "" inside quotes a quote. */
+    std::vector<std::vector<std::string>> parseCsv (const std::string& text)
+    {
+        std::vector<std::vector<std::string>> records (1, std::vector<std::string> (1));
+        bool quoted = false;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            auto& field = records.back().back();
+            if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = ! quoted;
+            else if (! quoted && c == ',')
+                records.back().emplace_back();
+            else if (! quoted && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                records.emplace_back (1), ++i;
+            else
+                field += c;
+        }
+        if (records.back() == std::vector<std::string> (1))
+            records.pop_back();
+        return records;
+    }
+}
+
+TEST_F (RenderTest, LoudnessAndPeaksReadAsLoudnessToolsReadThem)
+{
+    if (std::system ("command -v sox >/dev/null") != 0)
+        GTEST_SKIP() << "sox is not installed";
+
+    // Test signals of EBU Tech 3341 and 3342 and a true-peak case: 1 kHz
+    // stereo sines at set levels, stretches that the gates must leave out,
+    // a 12 kHz sine sampled 45 degrees off its crests (3 dB under its true
+    // peak), and pink noise followed by as much silence (gated, the silence
+    // does not count). Tolerances: 0.1 LU as the documents allow, 1 LU for
+    // the loudness range, 0.3 dB for an oversampled true peak.
+    const std::string sine = "sox -n -r 48000 -b 24 -c 2 ";
+    auto tone = [&] (const char* name, double seconds, int db)
+    {
+        return sine + path (name) + " synth " + std::to_string (seconds) + " sine 1000 vol " + std::to_string (db) + "dB";
+    };
+    const std::string commands[] {
+        tone ("s23.wav", 10, -23), tone ("s33.wav", 10, -33), tone ("q36.wav", 10, -36), tone ("q72.wav", 10, -72),
+        tone ("main23.wav", 60, -23), tone ("r20.wav", 20, -20), tone ("r30.wav", 20, -30),
+        "sox " + path ("q36.wav") + " " + path ("main23.wav") + " " + path ("q36.wav") + " " + path ("gated3.wav"),
+        "sox " + path ("q72.wav") + " " + path ("q36.wav") + " " + path ("main23.wav") + " " + path ("q36.wav") + " " + path ("q72.wav") + " "
+            + path ("gated4.wav"),
+        "sox " + path ("r20.wav") + " " + path ("r30.wav") + " " + path ("range.wav"),
+        "sox -n -r 48000 -b 24 -c 1 " + path ("tp.wav") + " synth 1 sine 12000 0 12.5 vol 0.5",
+        "sox -R -n -r 48000 -b 24 -c 2 " + path ("pink.wav") + " synth 5 pinknoise vol -20dB",
+        sine + path ("silence.wav") + " trim 0 5",
+        "sox " + path ("pink.wav") + " " + path ("silence.wav") + " " + path ("pink-then-silence.wav"),
+    };
+    for (const auto& command : commands)
+        ASSERT_EQ (std::system ((command + " 2>/dev/null").c_str()), 0) << command;
+
+    struct Row { const char* file; const char* column; double expected, tolerance; };
+    const Row rows[] {
+        { "s23.wav", "integrated_in_lufs", -23.0, 0.1 },
+        { "s33.wav", "integrated_in_lufs", -33.0, 0.1 },
+        { "gated3.wav", "integrated_in_lufs", -23.0, 0.1 },
+        { "gated4.wav", "integrated_in_lufs", -23.0, 0.1 },
+        { "range.wav", "range_in_lu", 10.0, 1.0 },
+        { "tp.wav", "sample_peak_in_dbfs", -9.03, 0.3 },
+        { "tp.wav", "true_peak_out_dbtp", -6.02, 0.3 },
+        { "pink-then-silence.wav", "integrated_in_lufs", -30.6, 0.1 },
+    };
+    std::string inputs;
+    for (const char* name : { "s23.wav", "s33.wav", "gated3.wav", "gated4.wav", "range.wav", "tp.wav", "pink-then-silence.wav" })
+        inputs += " " + path (name);
+
+    // Bypassed, the output is the input: its figures must read the same.
+    const auto result = render ("--quality live --bypass on --report " + path ("report.json") + inputs + " --out-dir " + path ("out"));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto report = nlohmann::json::parse (folder.getChildFile ("report.json").loadFileAsString().toStdString());
+    for (const auto& row : rows)
+    {
+        const auto found = std::find_if (report.begin(), report.end(), [&] (const auto& r) { return r["input"] == path (row.file); });
+        ASSERT_NE (found, report.end()) << row.file;
+        const auto figure = (*found)[row.column].get<std::string>();
+        ASSERT_FALSE (figure.empty()) << row.file << " " << row.column;
+        EXPECT_NEAR (std::stod (figure), row.expected, row.tolerance) << row.file << " " << row.column;
+        EXPECT_TRUE (row.column != std::string ("integrated_in_lufs") || (*found)["integrated_out_lufs"] == figure) << row.file;
+    }
+}
+
+TEST_F (RenderTest, ReportsNameAnyFileInOneReversibleForm)
+{
+    // Linux file names may hold any byte but '/' and NUL.
+    folder.getChildFile ("out").createDirectory();
+    const std::string names[] { "carriage\rreturn.wav", "quote\"and,comma.wav", "latin1-caf\xe9.wav" };
+    for (const auto& name : names)
+        writeWav (name.c_str(), sineFile (440, 48000, 4800), 48000);
+
+    std::string inputs;
+    for (const auto& name : names)
+        inputs += " '" + path (name.c_str()) + "'";
+    for (const char* report : { "report.json", "report.csv" })
+        ASSERT_EQ (render ("--quality live --overwrite --report " + path (report) + inputs + " --out-dir " + path ("out")).exitCode, 0);
+
+    const auto json = nlohmann::json::parse (folder.getChildFile ("report.json").loadFileAsString().toStdString());
+    const auto csv = parseCsv (folder.getChildFile ("report.csv").loadFileAsString().toStdString());
+    ASSERT_EQ (json.size(), 3u);
+    ASSERT_EQ (csv.size(), 4u) << "a header and a row per file";
+    const auto columns = csv[0];
+    for (size_t r = 0; r < 3; ++r)
+    {
+        ASSERT_EQ (csv[r + 1].size(), columns.size()) << "row " << r << ": every field";
+        for (size_t c = 0; c < columns.size(); ++c)
+            EXPECT_EQ (csv[r + 1][c], json[r][columns[c]].get<std::string>()) << columns[c] << ": the two reports agree";
+
+        // The exact bytes come back: from the text where it is UTF-8,
+        // else from its base64 beside it.
+        const auto& row = json[r];
+        const auto encoded = row["input_base64"].get<std::string>();
+        std::string exact = row["input"];
+        if (! encoded.empty())
+        {
+            juce::MemoryOutputStream bytes;
+            ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes, encoded));
+            exact.assign ((const char*) bytes.getData(), bytes.getDataSize());
+        }
+        EXPECT_EQ (exact, path (names[r].c_str()));
+        EXPECT_EQ (row["status"], "ok");
+    }
+    EXPECT_NE (json[2]["input"].get<std::string>().find ("caf\xef\xbf\xbd.wav"), std::string::npos) << "shown with U+FFFD for the stray byte";
+}
+
+TEST_F (RenderTest, TheAnalyserFollowsTheRenderSixtyTimesPerSecondOfAudio)
+{
+    // 2.5 s in blocks of 512 at 48 kHz: a tick at the first block end at or
+    // after each sixtieth of a second, counted from the start, so none
+    // drifts; the 150th falls on the end.
+    constexpr double rate = 48000;
+    constexpr int length = 120000, block = 512;
+    juce::AudioBuffer<double> input (1, length);
+    input.clear();
+
+    std::vector<long long> ticks;
+    long long processed = 0;
+    vantrel::render::AnalyserTicks analyser (rate, [&] (double) { ticks.push_back (processed); });
+
+    VantrelProcessor processor;
+    vantrel::render::RenderOptions options;
+    options.blockSize = block;
+    options.parameters.push_back ({ "quality", 0.0f });
+    vantrel::render::configure (processor, options, 1, nullptr);
+    vantrel::render::BufferSource source (input, rate);
+    vantrel::render::render (processor, source, options, [] (const auto&, int) {}, {}, [&] (long long n)
+    {
+        processed = n;
+        analyser.afterBlock (n);
+    });
+    analyser.atEnd();
+
+    ASSERT_EQ (ticks.size(), 150u);
+    EXPECT_EQ (ticks.back(), length);
+    for (size_t k = 1; k <= ticks.size(); ++k)
+    {
+        const long long due = (long long) std::ceil ((double) k * rate / 60.0);
+        EXPECT_GE (ticks[k - 1], due) << "tick " << k;
+        EXPECT_LT (ticks[k - 1] - block, due) << "tick " << k << " is at the first block end that reaches it";
+    }
 }
