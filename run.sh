@@ -21,13 +21,13 @@ say ""
 say "Vantrel is installed ($("$app_dir/vantrel-render" --version)):"
 say "  VST3        $vst3_dir/Vantrel.vst3   (rescan plug-ins in your host)"
 say "  LV2         $lv2_dir/Vantrel.lv2"
-say "  Standalone  $app_dir/Vantrel   (run: Vantrel)"
+say "  Standalone  $app_dir/vantrel   (run: vantrel)"
 say "  Renderer    $app_dir/vantrel-render   (run: vantrel-render --help)"
 say "  Demo        $demo_dir/vantrel-demo.wav"
 case ":$PATH:" in
     *":$app_dir:"*) ;;
     *) say ""
-       say "$app_dir is not on your PATH, so Vantrel and vantrel-render are not found by"
+       say "$app_dir is not on your PATH, so vantrel and vantrel-render are not found by"
        say "name yet. Add it for new shells with:"
        say "  echo 'export PATH=\"$app_dir:\$PATH\"' >> ~/.profile"
        say "or run them by their full paths above." ;;

@@ -9,6 +9,8 @@ build_all
 log="$VANTREL_BUILD/ctest.log"
 if ctest --test-dir "$VANTREL_BUILD" --parallel "$(nproc)" --output-on-failure >"$log" 2>&1; then
     grep -E 'tests passed|Total Test time' "$log"
+    # A test skipped where it cannot run says why.
+    grep -hE '^skipped: ' "$VANTREL_BUILD/Testing/Temporary/LastTest.log" | sort -u | sed 's/^/  /' || true
 else
     cat "$log"
     exit 1

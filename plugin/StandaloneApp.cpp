@@ -199,12 +199,19 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new VantrelStandalo
 
 int main (int argc, char* argv[])
 {
-    // Asked for help, it answers without a window, with or without a display.
+    // Asked for help or its version, it answers without a window, with or
+    // without a display.
     for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--version") == 0 || std::strcmp (argv[i], "-V") == 0)
+        {
+            std::printf ("vantrel %s\n", JucePlugin_VersionString);
+            return 0;
+        }
         if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
         {
-            std::printf ("Vantrel %s: the Vantrel plug-in as a desktop app, with its own audio set-up.\n\n"
-                         "usage: Vantrel\n\n"
+            std::printf ("vantrel %s: the Vantrel plug-in as a desktop app, with its own audio set-up.\n\n"
+                         "usage: vantrel [--help | --version]\n\n"
                          "It opens the plug-in's window and plays the chosen audio input through it\n"
                          "to the chosen output (Options, at the window's top). Settings and the\n"
                          "plug-in's state are kept in ~/.config/Vantrel.settings.\n"
@@ -212,6 +219,7 @@ int main (int argc, char* argv[])
                          JucePlugin_VersionString);
             return 0;
         }
+    }
 
     if (! displayAvailable())
     {

@@ -10,12 +10,16 @@ VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
 # host; lv2-dev and sordi validate the LV2 bundle's description; sox and
 # flac make the files from other programs that the renderer must read;
 # xvfb, xdotool, x11-apps and imagemagick run and photograph the standalone
-# app in a virtual display.
+# app in a virtual display. libebur128 measures the renderer's loudness and
+# nlohmann-json writes its reports; GNU parallel runs the README's recipe for
+# many machines. dpkg-dev, help2man and lintian make and check the Debian
+# package, debootstrap the minimal system it is installed into for its test.
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev libebur128-dev nlohmann-json3-dev parallel
     jackd2 jalv lilv-utils lv2-dev sordi sox flac xvfb xdotool x11-apps imagemagick
+    dpkg-dev help2man lintian debootstrap
 )
 
 say() { printf '%s\n' "$*"; }
@@ -37,7 +41,36 @@ install_missing_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# Builds every target; the log is shown only when something fails.
+# The time the framework's compile date and the manual pages carry: the
+# commit's, so that one commit builds the same files anywhere.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git -C "$VANTREL_ROOT" rev-parse HEAD >/dev/null 2>&1; then
+    SOURCE_DATE_EPOCH=$(git -C "$VANTREL_ROOT" log -1 --format=%ct)
+    export SOURCE_DATE_EPOCH
+fi
+
+# Shows the build tool's counter ("[12/153]") as it goes: redrawn in place
+# on a terminal, else a line at every tenth of the way; everything goes to
+# the log as well.
+show_progress() {
+    local log="$1" line step last_shown=-1
+    : >"$log"
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\] ]] || continue
+        step=$(( BASH_REMATCH[1] * 10 / BASH_REMATCH[2] ))
+        if [ -t 1 ]; then
+            printf '\r\033[KBuilding %s/%s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+        elif [ "$step" -ne "$last_shown" ]; then
+            say "Building ${BASH_REMATCH[1]}/${BASH_REMATCH[2]}"
+            last_shown=$step
+        fi
+    done
+    [ -t 1 ] && printf '\r\033[K'
+    return 0
+}
+
+# Builds every target, or the ones named; the log is shown only when
+# something fails.
 build_all() {
     local log="$VANTREL_BUILD/build.log"
     mkdir -p "$VANTREL_BUILD"
@@ -48,7 +81,12 @@ build_all() {
             || { cat "$log"; return 1; }
     fi
 
-    if ! cmake --build "$VANTREL_BUILD" --parallel "$(nproc)" >"$log" 2>&1; then
+    local status
+    set +e
+    cmake --build "$VANTREL_BUILD" --parallel "$(nproc)" ${1:+--target "$@"} 2>&1 | show_progress "$log"
+    status=${PIPESTATUS[0]}
+    set -e
+    if [ "$status" -ne 0 ]; then
         grep -E 'error|FAILED' "$log" | head -n 40
         say "Build failed; the full log is $log"
         return 1

@@ -165,11 +165,11 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
         bool allWritten = true;
         rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
         {
-            rendered.output.add (audio, n);
             rendered.clipping.count (audio, n);
             for (int c = 0; c < audio.getNumChannels(); ++c)
                 for (int i = 0; i < n; ++i)
                     samples.setSample (c, i, (float) audio.getSample (c, i));
+            rendered.output.add (samples, n);
             allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
         }, progress,
            ticks == nullptr ? std::function<void (long long)>() : [ticks] (long long processed) { ticks->afterBlock (processed); });

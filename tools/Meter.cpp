@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace vantrel::render
 {
@@ -43,27 +44,41 @@ Meter& Meter::operator= (Meter&&) noexcept = default;
 
 void Meter::add (const juce::AudioBuffer<double>& audio, int numSamples)
 {
+    addFrames (audio, numSamples, interleavedDoubles);
+}
+
+void Meter::add (const juce::AudioBuffer<float>& audio, int numSamples)
+{
+    addFrames (audio, numSamples, interleavedFloats);
+}
+
+template <typename Sample>
+void Meter::addFrames (const juce::AudioBuffer<Sample>& audio, int numSamples, std::vector<Sample>& interleaved)
+{
     // The library takes frames interleaved; samples that are not numbers are
     // counted and measured as silence, so that one NaN spoils no figure.
     interleaved.resize ((size_t) (numSamples * numChannels));
     for (int c = 0; c < numChannels; ++c)
     {
-        const double* from = audio.getReadPointer (c);
+        const Sample* from = audio.getReadPointer (c);
         double sum = 0.0;
         for (int i = 0; i < numSamples; ++i)
         {
-            double x = from[i];
+            Sample x = from[i];
             if (! std::isfinite (x))
             {
                 ++nonFinite;
-                x = 0.0;
+                x = 0;
             }
-            sum += x * x;
+            sum += (double) x * (double) x;
             interleaved[(size_t) (i * numChannels + c)] = x;
         }
         energy += sum;
     }
-    ebur128_add_frames_double (state.get(), interleaved.data(), (size_t) numSamples);
+    if constexpr (std::is_same_v<Sample, float>)
+        ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) numSamples);
+    else
+        ebur128_add_frames_double (state.get(), interleaved.data(), (size_t) numSamples);
     length += numSamples;
 }
 

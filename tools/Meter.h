@@ -45,11 +45,18 @@ public:
     Meter (Meter&&) noexcept;
     Meter& operator= (Meter&&) noexcept;
 
+    /** In the precision the audio is in: the written output is measured as
+        the 32-bit samples it is written from, which is also the cheaper
+        way through the library's true-peak interpolator. */
     void add (const juce::AudioBuffer<double>& audio, int numSamples);
+    void add (const juce::AudioBuffer<float>& audio, int numSamples);
     [[nodiscard]] Measurement result() const;
     [[nodiscard]] long long getLength() const noexcept { return length; }
 
 private:
+    template <typename Sample>
+    void addFrames (const juce::AudioBuffer<Sample>& audio, int numSamples, std::vector<Sample>& interleaved);
+
     struct StateDeleter
     {
         void operator() (ebur128_state* state) const noexcept;
@@ -59,7 +66,8 @@ private:
     int numChannels;
     bool truePeak;
     double sampleRate;
-    std::vector<double> interleaved;
+    std::vector<double> interleavedDoubles;
+    std::vector<float> interleavedFloats;
     double energy = 0.0;
     long long nonFinite = 0, length = 0;
 };

@@ -21,7 +21,7 @@ if [ "$status" -ne 1 ] || ! printf "%s" "$no_display" | grep -q "no display foun
 fi
 for display in "" ":0"; do
     help=$(DISPLAY="$display" timeout 10 "$app" --help 2>&1); status=$?
-    if [ "$status" -ne 0 ] || ! printf "%s" "$help" | grep -q "usage: Vantrel"; then
+    if [ "$status" -ne 0 ] || ! printf "%s" "$help" | grep -q "usage: vantrel"; then
         echo "--help with DISPLAY='$display': status $status, said: $help"; exit 1
     fi
 done
