@@ -2,6 +2,7 @@
 
 #include "StateXml.h"
 #include "ValueText.h"
+#include "dsp/FactoryPresets.h"
 #include "dsp/Parameters.h"
 #include "ui/VantrelEditor.h"
 
@@ -23,6 +24,7 @@ namespace
     const juce::Identifier curveTag { "CURVE" }, pointTag { "POINT" };
     const juce::Identifier freqAttribute { "freq" }, amountAttribute { "amount" }, widthAttribute { "width" };
     const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
+    const juce::Identifier programAttribute { "program" };
     const juce::Identifier darkThemeKey { "darkTheme" };
     const juce::Identifier idAttribute { "id" }, valueAttribute { "value" };
     const juce::Identifier stateTag { "Vantrel" };   // the parameter tree's type, the root of a saved state
@@ -237,11 +239,32 @@ bool VantrelProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorParameter* VantrelProcessor::getBypassParameter() const { return bypassParameter; }
 juce::AudioProcessorEditor* VantrelProcessor::createEditor() { return new VantrelEditor (*this); }
 bool VantrelProcessor::hasEditor() const { return true; }
-int VantrelProcessor::getNumPrograms() { return 1; }
-int VantrelProcessor::getCurrentProgram() { return 0; }
-void VantrelProcessor::setCurrentProgram (int) {}
-// VST3 hosts list the one program and reject an empty name.
-const juce::String VantrelProcessor::getProgramName (int) { return "Default"; }
+int VantrelProcessor::getNumPrograms() { return (int) vantrel::factoryPresets().size(); }
+int VantrelProcessor::getCurrentProgram() { return currentProgram.load(); }
+
+void VantrelProcessor::setCurrentProgram (int index)
+{
+    const auto presets = vantrel::factoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return;
+
+    // Every parameter but Bypass, which stays where the user put it, and the
+    // curve; the host hears of each value, and of the program.
+    const auto& preset = presets[(size_t) index];
+    for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+        if (auto* p = parameters.getParameter (vantrel::parameterTable[i].id); p != nullptr && p != bypassParameter)
+            p->setValueNotifyingHost (p->convertTo0to1 (preset.values[i]));
+    setCurve (preset.curve);
+    currentProgram = index;
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true).withNonParameterStateChanged (true));
+}
+
+const juce::String VantrelProcessor::getProgramName (int index)
+{
+    const auto presets = vantrel::factoryPresets();
+    return index >= 0 && index < (int) presets.size() ? juce::String::fromUTF8 (presets[(size_t) index].name) : juce::String();
+}
+
 void VantrelProcessor::changeProgramName (int, const juce::String&) {}
 
 //==============================================================================
@@ -262,6 +285,7 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (themeAttribute, darkTheme.load() ? "dark" : "light", nullptr);
     state.setProperty (editorScaleAttribute, (double) editorScale.load(), nullptr);
     state.setProperty (versionAttribute, stateVersion, nullptr);
+    state.setProperty (programAttribute, currentProgram.load(), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -297,6 +321,12 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (std::isfinite (scale))
             editorScale = juce::jlimit (minEditorScale, maxEditorScale, scale);
     }
+
+    // The preset the saved values started from, as hosts list it; restoring
+    // it applies nothing, so a project reopens with its own values, edits
+    // included, even where the host then sets the program it remembers.
+    const int program = xml->getIntAttribute (programAttribute, 0);
+    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
 
     parameters.replaceState (tree);
     reportLatency();

@@ -108,6 +108,8 @@ private:
     juce::CriticalSection latencyLock;              // never taken on the audio thread
     const bool latencyReportedByAudioThread = wrapperType == wrapperType_LV2;
 
+    std::atomic<int> currentProgram { 0 };   // the factory preset last chosen or restored
+
     std::atomic<float>* amountValue = nullptr;
     std::atomic<float>* shapeValue = nullptr;
     std::atomic<float>* restoreValue = nullptr;

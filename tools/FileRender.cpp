@@ -1,6 +1,7 @@
 #include "FileRender.h"
 
 #include "PendingFile.h"
+#include "VstPreset.h"
 #include "ui/Layout.h"
 #include "ui/VantrelView.h"
 
@@ -34,6 +35,13 @@ juce::MemoryBlock readState (const std::string& path)
     juce::MemoryBlock block;
     if (! file.existsAsFile() || ! file.loadFileAsData (block))
         fail ("cannot read state '" + path + "'");
+    if (VstPreset::looksLikeOne (block))
+    {
+        auto preset = VstPreset::read (block);
+        if (! preset.problem.empty())
+            fail ("cannot read state '" + path + "': " + preset.problem);
+        block = std::move (preset.state);
+    }
     // The plug-in ignores what it cannot read, as hosts expect; a user
     // who names a file wants to know.
     if (! VantrelProcessor::isSavedState (block.getData(), (int) block.getSize()))

@@ -28,7 +28,8 @@ struct Failure
 /** printf into a string (at most 511 characters). */
 std::string formatted (const char* format, ...) __attribute__ ((format (printf, 1, 2)));
 
-/** A saved plug-in state read from a file, refused unless it is one. */
+/** A saved plug-in state read from a file (the plug-in's own, or a VST3
+    preset file holding one), refused unless it is one. */
 juce::MemoryBlock readState (const std::string& path);
 
 /** Writes through a temporary file beside the real target, renamed over

@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "dsp/FactoryPresets.h"
 #include "dsp/Parameters.h"
 
 #include <juce_core/juce_core.h>
@@ -114,6 +115,7 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
 
         if (arg == "--help") { o.help = true; continue; }
         if (arg == "--version") { o.version = true; continue; }
+        if (arg == "--list-presets") { o.listPresets = true; continue; }
         if (arg == "--demo") { o.demo = true; continue; }
         if (arg == "--raw") { o.raw = true; continue; }
         if (arg == "--overwrite") { o.overwrite = true; continue; }
@@ -162,6 +164,12 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
         else if (name == "state")
         {
             o.stateFile = value;
+        }
+        else if (name == "preset")
+        {
+            if (findFactoryPreset (value) == nullptr)
+                return fail ("unknown preset '" + value + "'; the presets are:\n" + presetList (false));
+            o.preset = value;
         }
         else if (name == "save-state")
         {
@@ -248,7 +256,7 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
         }
     }
 
-    if (o.help || o.version)
+    if (o.help || o.version || o.listPresets)
         return { o, {} };
 
     if (pictureOnly != nullptr && o.snapshotFile.empty())
@@ -326,6 +334,14 @@ namespace
     }
 }
 
+std::string presetList (bool withDescriptions)
+{
+    std::string list;
+    for (const auto& preset : factoryPresets())
+        list += std::string ("  ") + preset.name + (withDescriptions ? std::string ("\n      ") + preset.description : std::string()) + "\n";
+    return list;
+}
+
 std::string usage()
 {
     return R"(vantrel-render: runs the Vantrel plug-in over an audio file.
@@ -351,7 +367,12 @@ Rendering:
                           quality, bypass); repeatable. Across a quality
                           switch each stretch is compensated by its own
                           latency, so the output stays in time
-  --state FILE            load a saved plug-in state before the options apply
+  --preset NAME           start from a factory preset (before the options
+                          here apply; a hyphen may stand for the dash)
+  --list-presets          list the factory presets with what each is for
+  --state FILE            load a saved plug-in state (the plug-in's own, or a
+                          .vstpreset a VST3 host saved) before the preset
+                          and the options apply
   --save-state FILE       write the plug-in state after the options apply
   --block N               host block size (default 512)
   --bits 16|24|32         output sample size (default 32, which WAV writes

@@ -32,6 +32,8 @@ struct RenderOptions
     int bits = 32;
     int blockSize = 512;
     std::string stateFile, saveStateFile;
+    std::string preset;                       // a factory preset's name, applied before the other options
+    bool listPresets = false;
     std::string snapshotFile;                 // a picture of the editor at the end, if given
     float snapshotScale = 1.0f;
     std::optional<bool> darkTheme;            // the snapshot's theme; unset: the instance's own
@@ -60,6 +62,9 @@ struct ParseResult
 };
 
 ParseResult parseOptions (const std::vector<std::string>& arguments);
+
+/** The factory presets' names, a line each, with their descriptions if asked. */
+std::string presetList (bool withDescriptions);
 
 /** Usage text for --help. */
 std::string usage();

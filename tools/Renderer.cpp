@@ -1,5 +1,6 @@
 #include "Renderer.h"
 
+#include "dsp/FactoryPresets.h"
 #include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 
@@ -162,6 +163,10 @@ void configure (VantrelProcessor& processor, const RenderOptions& options, int n
 
     if (savedState != nullptr)
         processor.setStateInformation (savedState->getData(), (int) savedState->getSize());
+
+    // As a host's preset menu chooses it.
+    if (const auto* preset = findFactoryPreset (options.preset))
+        processor.setCurrentProgram ((int) (preset - factoryPresets().data()));
 
     for (const auto& change : options.parameters)
         apply (processor, change);

@@ -15,8 +15,8 @@ namespace vantrel::render
 {
 
 /** Sets the processor up as a host restoring a project would, before it is
-    prepared: the channel layout, a saved state if given, then the options'
-    parameter values and curve points. */
+    prepared: the channel layout, a saved state if given, the factory preset
+    if one is named, then the options' parameter values and curve points. */
 void configure (VantrelProcessor& processor, const RenderOptions& options, int numChannels,
                 const juce::MemoryBlock* savedState);
 

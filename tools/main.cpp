@@ -19,6 +19,8 @@ namespace
     {
         if (options.help)
             console.summary (usage());
+        else if (options.listPresets)
+            console.summary (presetList (true));
         else if (options.version)
             console.summary (std::string ("vantrel-render ") + version + "\n");
         else

@@ -80,6 +80,18 @@ inline double largestDifference (const std::vector<double>& a, const std::vector
     above it. */
 constexpr double roundingTolerance = 1e-12;
 
+/** Peak over RMS in dB of x from `from`: how far the peaks stand out. */
+inline double crestDb (const std::vector<double>& x, size_t from)
+{
+    double peak = 0.0, energy = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+    {
+        peak = std::max (peak, std::abs (x[i]));
+        energy += x[i] * x[i];
+    }
+    return 20.0 * std::log10 (peak / std::sqrt (energy / (double) (x.size() - from)));
+}
+
 /** Power spectrum (Hann-windowed, averaged over frames) of x from `start`. */
 class Spectrum
 {

@@ -50,16 +50,6 @@ namespace
         return y;
     }
 
-    double crestDb (const std::vector<double>& x, size_t from)
-    {
-        double peak = 0.0, energy = 0.0;
-        for (size_t i = from; i < x.size(); ++i)
-        {
-            peak = std::max (peak, std::abs (x[i]));
-            energy += x[i] * x[i];
-        }
-        return 20.0 * std::log10 (peak / std::sqrt (energy / (double) (x.size() - from)));
-    }
 }
 
 TEST (Restore, AtZeroTheAudioPassesBitForBit)

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through the framework's own plug-in
 // hosting, as a host does, and checks them from the host side only.
 
+#include "dsp/FactoryPresets.h"
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/HostileStates.h"
 #include "tests/common/MessageLoop.h"
@@ -114,6 +115,20 @@ namespace
         return wrapped;
     }
 
+    /** A new instance given what the host saved of `saved`, as a project reopens. */
+    std::unique_ptr<juce::AudioPluginInstance> reopened (const Bundle& bundle, juce::AudioPluginInstance& saved)
+    {
+        juce::MemoryBlock state;
+        saved.getStateInformation (state);
+        auto instance = load (bundle);
+        if (instance != nullptr)
+        {
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            deliverPendingMessages();
+        }
+        return instance;
+    }
+
     juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& p, const juce::String& name)
     {
         for (auto* parameter : p.getParameters())
@@ -202,8 +217,12 @@ TEST_P (HostConformance, Identity)
         ASSERT_NE (plugin->getBypassParameter(), nullptr);
         EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
 
-        // The format's program list must name each program; validators fail an empty name.
-        EXPECT_EQ (vst3ProgramNames (*plugin), juce::StringArray ("Default"));
+        // The format's program list names each factory preset; validators
+        // fail an empty name.
+        juce::StringArray presetNames;
+        for (const auto& preset : vantrel::factoryPresets())
+            presetNames.add (juce::String::fromUTF8 (preset.name));
+        EXPECT_EQ (vst3ProgramNames (*plugin), presetNames);
     }
 
     using Set = juce::AudioChannelSet;
@@ -329,13 +348,8 @@ TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
     first->setStateInformation (hostState.getData(), (int) hostState.getSize());
     deliverPendingMessages();
 
-    juce::MemoryBlock saved;
-    first->getStateInformation (saved);
-
-    auto second = load (GetParam());
+    auto second = reopened (GetParam(), *first);
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (saved.getData(), (int) saved.getSize());
-    deliverPendingMessages();
 
     EXPECT_NEAR (parameterNamed (*second, "Amount")->getValue(), 0.71f, 1e-4f);
     EXPECT_EQ (parameterNamed (*second, "Character")->getValue(), 1.0f);
@@ -363,6 +377,67 @@ TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
     }
     EXPECT_LT (restoredDifference, 1e-6f);
     EXPECT_GT (curveDifference, 1e-3f);
+}
+
+TEST_P (HostWithParameterChanges, AChosenPresetAndItsEditsRoundTripThroughTheHostsState)
+{
+    auto first = load (GetParam());
+    ASSERT_NE (first, nullptr);
+    const auto presets = vantrel::factoryPresets();
+    ASSERT_EQ (first->getNumPrograms(), (int) presets.size());
+
+    // What the plug-in holds, as the host saves it.
+    const auto held = [] (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        juce::MemoryBlock own;
+        if (const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr)
+            own.fromBase64Encoding (component->getAllSubText());
+        auto decoded = std::make_unique<VantrelProcessor>();
+        decoded->setStateInformation (own.getData(), (int) own.getSize());
+        return decoded;
+    };
+    const auto value = [] (VantrelProcessor& p, const char* id) { return p.getParameterTree().getRawParameterValue (id)->load(); };
+    // The host hands its changes to the plug-in with the next block.
+    const auto nextBlock = [] (juce::AudioPluginInstance& plugin)
+    {
+        auto block = programme (2, 512);
+        process (plugin, block, [] { return 512; });
+        deliverPendingMessages();
+    };
+
+    const int chosen = 1;
+    const auto& preset = presets[(size_t) chosen];
+    EXPECT_EQ (first->getProgramName (chosen), juce::String::fromUTF8 (preset.name));
+    first->prepareToPlay (48000, 512);
+    first->setCurrentProgram (chosen);
+    nextBlock (*first);
+
+    const auto chosenHeld = held (*first);
+    for (const auto& info : vantrel::parameterTable)
+    {
+        const bool bypass = info.id == std::string_view (vantrel::ids::bypass);
+        const float expected = bypass ? 0.0f : preset.valueOf (info.id);   // Bypass stays where it was: off
+        EXPECT_FLOAT_EQ (value (*chosenHeld, info.id), expected) << info.name;
+    }
+    EXPECT_TRUE (chosenHeld->getCurve().sameAs (preset.curve));
+    EXPECT_EQ (chosenHeld->getCurrentProgram(), chosen);
+
+    // An edit after the preset: the project reopens with the edit, and the
+    // program is still the one chosen.
+    parameterNamed (*first, "Amount")->setValueNotifyingHost (0.23f);
+    nextBlock (*first);
+
+    auto second = reopened (GetParam(), *first);
+    ASSERT_NE (second, nullptr);
+    const auto reopenedHeld = held (*second);
+    EXPECT_FLOAT_EQ (value (*reopenedHeld, vantrel::ids::amount), 23.0f);
+    EXPECT_FLOAT_EQ (value (*reopenedHeld, vantrel::ids::shape), preset.valueOf (vantrel::ids::shape));
+    EXPECT_TRUE (reopenedHeld->getCurve().sameAs (preset.curve));
+    EXPECT_EQ (reopenedHeld->getCurrentProgram(), chosen);
+    EXPECT_EQ (second->getCurrentProgram(), chosen);
 }
 
 TEST_P (HostWithParameterChanges, HostBypassGivesTheInputDelayedByTheLatency)
@@ -440,4 +515,72 @@ TEST_P (HostConformance, TheEditorOpensAndClosesWithoutGrowingMemory)
     openAndClose (30);
     const auto after = mallinfo2().uordblks;
     EXPECT_LT ((double) after - (double) before, 512.0 * 1024.0) << "bytes in use grew from " << before << " to " << after;
+}
+
+namespace
+{
+    /** A VST3 preset file as the framework's VST3 hosting writes one. */
+    juce::MemoryBlock vst3PresetFile (juce::AudioPluginInstance& plugin)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            juce::MemoryBlock preset;
+            void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+        } visitor;
+        plugin.getExtensions (visitor);
+        return visitor.preset;
+    }
+
+    int runRenderer (const juce::String& arguments, juce::String& said)
+    {
+        juce::ChildProcess renderer;
+        if (! renderer.start (juce::String (VANTREL_RENDER) + " " + arguments))
+            return -1;
+        said = renderer.readAllProcessOutput();
+        renderer.waitForProcessToFinish (60000);
+        return (int) renderer.getExitCode();
+    }
+}
+
+TEST (Vst3PresetFile, OneSavedByAHostRendersAsThePluginsOwnStateAndOthersAreRefused)
+{
+    auto plugin = load (bundles[0]);
+    ASSERT_NE (plugin, nullptr);
+
+    VantrelProcessor source;
+    source.setCurve (vantrel::test::exampleCurve());
+    parameterNamed (source, "Amount")->setValueNotifyingHost (0.77f);
+    parameterNamed (source, "Character")->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock own;
+    source.getStateInformation (own);
+    const auto hostState = asHostState (bundles[0], own);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    deliverPendingMessages();
+
+    const auto preset = vst3PresetFile (*plugin);
+    ASSERT_GT (preset.getSize(), 48u);
+    const auto folder = juce::File::createTempFile ("vantrel-vstpreset");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = [&] (const char* name) { return folder.getChildFile (name); };
+    ASSERT_TRUE (file ("host.vstpreset").replaceWithData (preset.getData(), preset.getSize()));
+    ASSERT_TRUE (file ("own.state").replaceWithData (own.getData(), own.getSize()));
+
+    juce::String said;
+    for (const char* state : { "host.vstpreset", "own.state" })
+        ASSERT_EQ (runRenderer ("--demo --state " + file (state).getFullPathName() + " " + file (state).getFullPathName() + ".wav", said), 0) << said;
+    EXPECT_TRUE (file ("host.vstpreset.wav").hasIdenticalContentTo (file ("own.state.wav"))) << "the same sound from either";
+
+    // Another plug-in's preset, and one cut short: refused, nothing written.
+    auto other = preset;
+    static_cast<char*> (other.getData())[20] ^= 1;   // inside the class ID
+    ASSERT_TRUE (file ("other.vstpreset").replaceWithData (other.getData(), other.getSize()));
+    ASSERT_TRUE (file ("cut.vstpreset").replaceWithData (preset.getData(), preset.getSize() / 2));
+    struct Row { const char* name; const char* message; };
+    for (const auto& row : { Row { "other.vstpreset", "a VST3 preset of another plug-in" }, Row { "cut.vstpreset", "damaged VST3 preset" } })
+    {
+        EXPECT_EQ (runRenderer ("--demo --state " + file (row.name).getFullPathName() + " " + file ("refused.wav").getFullPathName(), said), 1);
+        EXPECT_TRUE (said.contains (row.message)) << said;
+        EXPECT_FALSE (file ("refused.wav").exists());
+    }
+    folder.deleteRecursively();
 }

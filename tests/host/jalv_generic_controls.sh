@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # jalv.gtk3's generic controls (its own sliders, not the plug-in's window)
-# show the LV2's defaults on a fresh instance, and the values of a state it
-# restores: the values reach a host that reads what the plug-in reports.
+# show the LV2's defaults on a fresh instance, the values of a state it
+# restores, and those of a factory preset it loads: the values reach a host
+# that reads what the plug-in reports.
 # The state is written by the renderer and handed to jalv as a saved state
 # folder. The sliders are read off a screenshot: each one's filled share.
 # Exit 77 (skipped) where JACK, jalv.gtk3 or a virtual display cannot run.
@@ -24,12 +25,14 @@ python3 "$(dirname "$0")/lv2_state_folder.py" "$work/state.bin" "$uri" "$work/sa
 # 36 dB), Quality, Restore, Shape and Amount (jalv's order varies).
 defaults="1 0 0 0 1 0.4 1 0 0.5 0.3"
 restored="0 0 0 0 0.55 0.4 0 0 0.5 0.72"
+# "Voice – less box", the second preset: Amount 55 %, Shape 85 %.
+preset="1 0 0 0 1 0.4 1 0 0.85 0.55"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    bundle_dir="$1"; uri="$2"; work="$3"; check="$4"; defaults="$5"; restored="$6"
+    bundle_dir="$1"; uri="$2"; work="$3"; check="$4"; defaults="$5"; restored="$6"; preset="$7"
     status=0
-    for run in defaults restored; do
-        load=(); [ "$run" = restored ] && load=(-l "$work/saved")
+    for run in defaults restored preset; do
+        load=(); [ "$run" = restored ] && load=(-l "$work/saved"); [ "$run" = preset ] && load=(-p "$uri:preset2")
         LD_PRELOAD="${VANTREL_HOST_PRELOAD:-}" LV2_PATH="$bundle_dir" jalv.gtk3 -g "${load[@]}" --jack-name "vantrel-$run" "$uri" >"$work/jalv.log" 2>&1 &
         pid=$!
         wid=$(timeout 20 xdotool search --sync --name "^Vantrel" | head -n 1)
@@ -37,8 +40,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         sleep 2
         import -window "$wid" "$work/$run.png"
         kill "$pid"; wait "$pid" 2>/dev/null
-        expected=defaults; [ "$run" = restored ] && expected=restored
+        expected=$run
         python3 "$check" "$work/$run.png" "$run" ${!expected} || status=1
     done
     exit $status
-' _ "$bundle_dir" "$uri" "$work" "$(dirname "$0")/slider_shares.py" "$defaults" "$restored"
+' _ "$bundle_dir" "$uri" "$work" "$(dirname "$0")/slider_shares.py" "$defaults" "$restored" "$preset"

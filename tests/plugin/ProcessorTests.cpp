@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "dsp/FactoryPresets.h"
 #include "tests/common/Seed.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,11 @@ TEST (Processor, FixedAnswersToTheHost)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getNumPrograms(), (int) vantrel::factoryPresets().size());
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_EQ (p.getProgramName (0), "Default");
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        EXPECT_TRUE (p.getProgramName (i).isNotEmpty()) << i;   // validators refuse an empty name
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
 }

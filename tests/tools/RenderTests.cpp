@@ -1,5 +1,6 @@
 // Runs the built vantrel-render as a process on small generated files.
 
+#include "dsp/FactoryPresets.h"
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
@@ -1121,4 +1122,39 @@ TEST_F (RenderTest, TheAnalyserFollowsTheRenderSixtyTimesPerSecondOfAudio)
         EXPECT_GE (ticks[k - 1], due) << "tick " << k;
         EXPECT_LT (ticks[k - 1] - block, due) << "tick " << k << " is at the first block end that reaches it";
     }
+}
+
+TEST_F (RenderTest, FactoryPresetsStartTheRenderAndUnknownNamesAreRefusedWithTheList)
+{
+    writeWav ("in.wav", noiseFile (2, 4800), 48000);
+
+    // Started from the preset; an option given beside it wins.
+    const auto result = render ("--preset 'voice - less box' --amount 50 --save-state " + path ("state.bin") + " " + path ("in.wav") + " "
+                                + path ("out.wav"));
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::MemoryBlock state;
+    ASSERT_TRUE (folder.getChildFile ("state.bin").loadFileAsData (state));
+    VantrelProcessor decoded;
+    decoded.setStateInformation (state.getData(), (int) state.getSize());
+    const auto* preset = vantrel::findFactoryPreset ("Voice \xe2\x80\x93 less box");
+    ASSERT_NE (preset, nullptr);
+    EXPECT_FLOAT_EQ (decoded.getParameterTree().getRawParameterValue ("amount")->load(), 50.0f);
+    EXPECT_FLOAT_EQ (decoded.getParameterTree().getRawParameterValue ("shape")->load(), preset->valueOf ("shape"));
+    EXPECT_TRUE (decoded.getCurve().sameAs (preset->curve));
+
+    const auto listed = render ("--list-presets");
+    EXPECT_EQ (listed.exitCode, 0);
+    for (const auto& each : vantrel::factoryPresets())
+    {
+        EXPECT_NE (listed.output.find (each.name), std::string::npos) << each.name;
+        EXPECT_NE (listed.output.find (each.description), std::string::npos) << each.name;
+    }
+
+    // Refused before any work, with every name.
+    const auto unknown = render ("--preset 'Voice - more box' " + path ("in.wav") + " " + path ("refused.wav"));
+    EXPECT_EQ (unknown.exitCode, 2);
+    EXPECT_NE (unknown.output.find ("unknown preset 'Voice - more box'"), std::string::npos) << unknown.output;
+    for (const auto& each : vantrel::factoryPresets())
+        EXPECT_NE (unknown.output.find (each.name), std::string::npos) << each.name;
+    EXPECT_FALSE (folder.getChildFile ("refused.wav").exists());
 }
