@@ -52,11 +52,12 @@ namespace vantrel::test
         }
     };
 
-    Lv2Host::Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlockSize)
+    Lv2Host::Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlockSize, BlockLengths blockLengths)
         : uris (std::make_unique<UridMap>()),
           pluginUri (uri),
           maxBlock (maxBlockSize),
           maxBlockValue (maxBlockSize),
+          maxBlockWide (maxBlockSize),
           rateValue ((float) rate),
           controlInBuffer (atomBufferBytes / sizeof (uint64_t)),
           controlOutBuffer (atomBufferBytes / sizeof (uint64_t))
@@ -64,10 +65,12 @@ namespace vantrel::test
         mapFeature = { uris.get(), UridMap::mapCallback };
         unmapFeature = { uris.get(), UridMap::unmapCallback };
 
-        const auto intType = map (LV2_ATOM__Int);
+        const bool wide = blockLengths != BlockLengths::int32;
+        const auto intType = map (blockLengths == BlockLengths::long64 ? LV2_ATOM__Long : LV2_ATOM__Int);
+        const uint32_t intSize = wide ? sizeof (int64_t) : sizeof (int32_t);
         options = {
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlockValue },
-            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlockValue },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), intSize, intType, wide ? (void*) &maxBlockWide : &maxBlockValue },
+            { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), intSize, intType, wide ? (void*) &minBlockWide : &minBlockValue },
             { LV2_OPTIONS_INSTANCE, 0, map (LV2_PARAMETERS__sampleRate), sizeof (float), map (LV2_ATOM__Float), &rateValue },
             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
         };

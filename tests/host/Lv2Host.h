@@ -22,9 +22,15 @@ namespace vantrel::test
     class Lv2Host
     {
     public:
+        /** How the block lengths are passed as options: as the LV2
+            specification has them (a 4-byte atom:Int), or as some hosts do
+            (an atom:Int declared 8 bytes long, an atom:Long). */
+        enum class BlockLengths { int32, int8Bytes, long64 };
+
         /** Loads `bundlePath` (a folder) and instantiates `uri` at `rate`
             for blocks of at most `maxBlock` samples. */
-        Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlock);
+        Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlock,
+                 BlockLengths blockLengths = BlockLengths::int32);
         ~Lv2Host();
 
         Lv2Host (const Lv2Host&) = delete;
@@ -98,6 +104,7 @@ namespace vantrel::test
 
         int maxBlock = 0;
         int32_t maxBlockValue = 0, minBlockValue = 1;
+        int64_t maxBlockWide = 0, minBlockWide = 1;
         float rateValue = 0.0f;
 
         std::vector<uint32_t> audioInputs, audioOutputs;

@@ -250,3 +250,24 @@ TEST (Lv2Host, HostBypassGivesTheInputDelayedByTheLatency)
         for (size_t i = 24000; i < input[c].size(); ++i)
             ASSERT_NEAR (output[c][i], input[c][i - (size_t) latency], 1e-7f) << i;
 }
+
+TEST (Lv2Host, InstantiatesWhereTheHostLabelsTheBlockLengthsLoosely)
+{
+    // As Audacity 3.2 passes them (an atom:Int 8 bytes long), and as an
+    // atom:Long: the plug-in instantiates and runs as with exact labels.
+    using Form = Lv2Host::BlockLengths;
+    auto expected = programme (9000);
+    {
+        auto exact = load();
+        ASSERT_NE (exact, nullptr);
+        exact->process (expected, [] { return 512; });
+    }
+    for (const auto form : { Form::int8Bytes, Form::long64 })
+    {
+        Lv2Host host (VANTREL_LV2_BUNDLE, VANTREL_LV2_URI, 48000, maxBlock, form);
+        ASSERT_TRUE (host.loaded()) << (form == Form::long64 ? "atom:Long" : "atom:Int of 8 bytes");
+        auto audio = programme (9000);
+        host.process (audio, [] { return 512; });
+        EXPECT_EQ (audio, expected) << (form == Form::long64 ? "atom:Long" : "atom:Int of 8 bytes");
+    }
+}
