@@ -33,11 +33,6 @@ namespace
     // Hann analysis times Hann synthesis at a hop of N/4 sums to 3/2.
     constexpr double overlapAddGain = 2.0 / 3.0;
 
-    // The two Hann windows multiplied are still under −128 dB a 128th of
-    // the way into a frame, so a large frame finished that many samples late
-    // loses nothing anyone could hear from the samples already gone out.
-    constexpr int largeGraceDivisor = 128;
-
     // Share of the upper side of a one-octave crossover centred on `centreHz`.
     double upperShare (double f, double centreHz) noexcept
     {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -296,5 +297,70 @@ TEST (Engine, NonFiniteInputDoesNotPoisonTheState)
             }
         EXPECT_GT (energy, 1.0) << "output must not stay silent after a bad block";
         EXPECT_TRUE (std::isfinite (rig.engine.getAutoGainFactor()));
+    }
+}
+
+TEST (Engine, ALargeFramesGraceInShortBlocksStaysWithinTheSynthesisWindowsBound)
+{
+    // The hardest case for the large frame's grace: clipped drums, whose
+    // gains change sharply from bin to bin, with everything at its
+    // strongest, and Delta on, so the output is what is removed. Blocks of a
+    // 128th of the large frame and shorter leave out its contribution to
+    // samples already gone out, bounded by the synthesis window there;
+    // longer blocks give exactly what computing every frame whole gives.
+    const double bound = std::pow (std::sin (std::numbers::pi / vantrel::SpectralThinner::largeGraceDivisor), 2.0);
+
+    for (const double rate : { 48000.0, 96000.0, 192000.0 })
+    {
+        const int length = (int) rate * 2;
+        std::mt19937 rng (vantrel::test::seed());
+        std::uniform_real_distribution<double> noise (-1.0, 1.0);
+        std::vector<std::vector<double>> drums (2, std::vector<double> ((size_t) length));
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate, beat = std::fmod (t, 0.5), offbeat = std::fmod (t + 0.25, 0.5), tick = std::fmod (t, 0.125);
+            const double kick = std::sin (2.0 * std::numbers::pi * (50.0 * beat + 40.0 * (1.0 - std::exp (-beat * 30.0)))) * std::exp (-beat * 8.0);
+            const double snare = noise (rng) * std::exp (-offbeat * 25.0);
+            const double hat = noise (rng) * std::exp (-tick * 120.0) * 0.4;
+            for (size_t c = 0; c < 2; ++c)
+                drums[c][(size_t) i] = std::tanh (3.0 * (kick + snare + (c == 0 ? hat : -hat)));
+        }
+
+        Engine::Settings s;
+        s.amount = 100.0;
+        s.restore = 100.0;
+        s.character = true;
+        s.delta = true;
+        const int grace = 4096 * (int) std::lround (rate / 48000.0) / vantrel::SpectralThinner::largeGraceDivisor;
+
+        Rig whole (s, 2, rate);
+        whole.engine.prepare (rate, 2, length);
+        const auto reference = whole.run (drums, length);
+        double removedPeak = 0.0;
+        for (const auto& channel : reference)
+            for (const double x : channel)
+                removedPeak = std::max (removedPeak, std::abs (x));
+
+        for (const int blockSize : { 2 * grace, grace, grace / 4 })
+        {
+            Rig blocks (s, 2, rate);
+            const auto output = blocks.run (drums, blockSize);
+            double largest = 0.0, difference = 0.0, energy = 0.0;
+            for (size_t c = 0; c < 2; ++c)
+                for (size_t i = 0; i < output[c].size(); ++i)
+                {
+                    const double d = output[c][i] - reference[c][i];
+                    largest = std::max (largest, std::abs (d));
+                    difference += d * d;
+                    energy += reference[c][i] * reference[c][i];
+                }
+            SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << blockSize);
+            std::printf ("%.0f Hz, blocks of %d: largest %.3g (%.1f dB of the removed peak), %.1f dB of the removed energy\n", rate, blockSize,
+                         largest, 20.0 * std::log10 (std::max (largest, 1e-300) / removedPeak), 10.0 * std::log10 (std::max (difference, 1e-300) / energy));
+            if (blockSize > grace)
+                EXPECT_EQ (largest, 0.0) << "bit for bit";
+            else
+                EXPECT_LE (largest, bound * removedPeak);
+        }
     }
 }

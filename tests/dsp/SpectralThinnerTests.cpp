@@ -394,7 +394,9 @@ TEST (SpectralThinner, SmallBlocksNeverComputeOtherFramesBesideALargeOneAndKeepT
 {
     // Blocks longer than a large frame's grace (a 128th of it) give exactly
     // what computing every frame as it falls due gives; shorter ones may
-    // leave out a large frame's first samples, under −128 dB in its windows.
+    // leave out a large frame's first samples (bounded by the synthesis
+    // window there; on these signals under −128 dB, and see the engine's
+    // test on clipped drums for the hardest case).
     // Blocks that change size from one to the next, as some hosts send, may
     // have to share work, but keep the output.
     struct Row { double rate; int shortest, longest; bool exact, neverShared; };
