@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace vantrel
 {
@@ -84,6 +85,22 @@ namespace
             sumWet[i] += b > 0.0 ? y + (w - y) * b : y;
         }
     }
+}
+
+void Engine::Settings::set (size_t index, double plainValue) noexcept
+{
+    // In the parameter table's order (a test checks each one lands here).
+    using Field = std::variant<double Settings::*, bool Settings::*>;
+    static constexpr std::array<Field, parameterTable.size()> fields {
+        &Settings::amount, &Settings::shape, &Settings::restore, &Settings::mix, &Settings::outputDb,
+        &Settings::autoGain, &Settings::delta, &Settings::character, &Settings::hq, &Settings::bypass,
+    };
+    if (index >= fields.size())
+        return;
+    if (const auto* number = std::get_if<double Settings::*> (&fields[index]))
+        this->*(*number) = plainValue;
+    else
+        this->*std::get<bool Settings::*> (fields[index]) = plainValue >= switchThreshold;
 }
 
 int Engine::latencyFor (double sampleRate, bool hq) noexcept

@@ -40,6 +40,12 @@ public:
         bool character = defaultIsOn (ids::character); // false = Clean
         bool hq = defaultIsOn (ids::quality);          // false = Live
         bool bypass = defaultIsOn (ids::bypass);
+
+        /** Sets what the parameter at `index` of the parameter table stands
+            for from its plain value (a switch or choice is on from
+            `switchThreshold`), so that every parameter is written by one
+            loop over the table. */
+        void set (size_t index, double plainValue) noexcept;
     };
 
     /** Everything the thinners read of one curve at the prepared rate. Built

@@ -80,6 +80,15 @@ inline constexpr std::array<ParameterInfo, 10> parameterTable { {
     return parameterTable.front();
 }
 
+/** Where a parameter stands in the table (the first place for an unknown one). */
+[[nodiscard]] constexpr size_t parameterIndex (std::string_view id) noexcept
+{
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        if (id == parameterTable[i].id)
+            return i;
+    return 0;
+}
+
 /** A parameter's default, for the engine's own settings. */
 [[nodiscard]] constexpr double defaultOf (std::string_view id) noexcept { return parameterInfo (id).defaultValue; }
 

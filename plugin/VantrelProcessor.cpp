@@ -38,16 +38,6 @@ namespace
     juce::String percent (float value, int /*maximumLength*/) { return vantrel::texts::percent (value); }
     juce::String decibels (float value, int /*maximumLength*/) { return vantrel::texts::decibels (value); }
 
-    bool isOn (const std::atomic<float>* raw) noexcept
-    {
-        return raw->load (std::memory_order_relaxed) >= vantrel::switchThreshold;
-    }
-
-    double plain (const std::atomic<float>* raw) noexcept
-    {
-        return (double) raw->load (std::memory_order_relaxed);
-    }
-
     // The per-user preference file that remembers the last theme chosen.
     // On Linux it lives in ~/.config/Vantrel/Vantrel.settings.
     juce::PropertiesFile::Options preferenceOptions()
@@ -168,17 +158,8 @@ VantrelProcessor::VantrelProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, stateTag, createLayout())
 {
-    auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
-    amountValue = raw (vantrel::ids::amount);
-    shapeValue = raw (vantrel::ids::shape);
-    restoreValue = raw (vantrel::ids::restore);
-    mixValue = raw (vantrel::ids::mix);
-    outputValue = raw (vantrel::ids::output);
-    autoGainValue = raw (vantrel::ids::autoGain);
-    deltaValue = raw (vantrel::ids::delta);
-    characterValue = raw (vantrel::ids::character);
-    qualityValue = raw (vantrel::ids::quality);
-    bypassValue = raw (vantrel::ids::bypass);
+    for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+        parameterValues[i] = parameters.getRawParameterValue (vantrel::parameterTable[i].id);
     bypassParameter = parameters.getParameter (vantrel::ids::bypass);
 
     liveDisplayCurve.fill (1.0f);
@@ -460,16 +441,9 @@ void VantrelProcessor::takeOverPendingCurve() noexcept
 void VantrelProcessor::writeEngineSettings (bool bypassed) noexcept
 {
     auto& s = engine.settings;
-    s.amount = plain (amountValue);
-    s.shape = plain (shapeValue);
-    s.restore = plain (restoreValue);
-    s.mix = plain (mixValue);
-    s.outputDb = plain (outputValue);
-    s.autoGain = isOn (autoGainValue);
-    s.delta = isOn (deltaValue);
-    s.character = isOn (characterValue);
-    s.hq = isOn (qualityValue);
-    s.bypass = isOn (bypassValue) || bypassed;
+    for (size_t i = 0; i < parameterValues.size(); ++i)
+        s.set (i, parameterValues[i]->load (std::memory_order_relaxed));
+    s.bypass = s.bypass || bypassed;
 }
 
 //==============================================================================
@@ -516,7 +490,10 @@ VantrelProcessor::DisplayCurve VantrelProcessor::getDisplayCurve()
 }
 
 //==============================================================================
-bool VantrelProcessor::isHq() const noexcept { return isOn (qualityValue); }
+bool VantrelProcessor::isHq() const noexcept
+{
+    return parameterValues[indexOfQuality]->load (std::memory_order_relaxed) >= vantrel::switchThreshold;
+}
 
 int VantrelProcessor::currentLatency() const noexcept
 {

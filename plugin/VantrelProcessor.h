@@ -110,16 +110,9 @@ private:
 
     std::atomic<int> currentProgram { 0 };   // the factory preset last chosen or restored
 
-    std::atomic<float>* amountValue = nullptr;
-    std::atomic<float>* shapeValue = nullptr;
-    std::atomic<float>* restoreValue = nullptr;
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* outputValue = nullptr;
-    std::atomic<float>* autoGainValue = nullptr;
-    std::atomic<float>* deltaValue = nullptr;
-    std::atomic<float>* characterValue = nullptr;
-    std::atomic<float>* qualityValue = nullptr;
-    std::atomic<float>* bypassValue = nullptr;
+    // Every parameter's value, in the parameter table's order.
+    std::array<std::atomic<float>*, vantrel::parameterTable.size()> parameterValues {};
+    static constexpr size_t indexOfQuality = vantrel::parameterIndex (vantrel::ids::quality);
     juce::AudioProcessorParameter* bypassParameter = nullptr;
 
     // Writers of the curve (editor, state restore) take curveLock; the audio

@@ -334,6 +334,35 @@ namespace
     }
 }
 
+namespace
+{
+    /** The parameters' option words, as --automate takes them, wrapped to
+        the help's column. */
+    std::string automationNames()
+    {
+        constexpr size_t column = 26, width = 79;
+        std::string text;
+        size_t line = std::string ("  --automate T,NAME,VALUE change a parameter at T seconds (NAME: ").size();
+        for (size_t i = 0; i < parameterTable.size(); ++i)
+        {
+            const std::string word = std::string (parameterTable[i].optionWord) + (i + 1 < parameterTable.size() ? "," : "");
+            if (line + 1 + word.size() > width)
+            {
+                text += "\n" + std::string (column, ' ');
+                line = column;
+            }
+            else if (i > 0)
+            {
+                text += ' ';
+                ++line;
+            }
+            text += word;
+            line += word.size();
+        }
+        return text;
+    }
+}
+
 std::string presetList (bool withDescriptions)
 {
     std::string list;
@@ -362,11 +391,10 @@ Parameters:
                           here replace the curve of a loaded --state
 
 Rendering:
-  --automate T,NAME,VALUE change a parameter at T seconds (NAME: amount, shape,
-                          restore, mix, output-db, auto-gain, delta, character,
-                          quality, bypass); repeatable. Across a quality
-                          switch each stretch is compensated by its own
-                          latency, so the output stays in time
+  --automate T,NAME,VALUE change a parameter at T seconds (NAME: )" + automationNames() + R"();
+                          repeatable. Across a quality switch each stretch is
+                          compensated by its own latency, so the output stays
+                          in time
   --preset NAME           start from a factory preset (before the options
                           here apply; a hyphen may stand for the dash)
   --list-presets          list the factory presets with what each is for

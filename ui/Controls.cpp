@@ -63,47 +63,66 @@ namespace
 const std::array<ControlRow, numControls - 1>& controlTable() noexcept
 {
     static const std::array<ControlRow, numControls - 1> table {{
-        { Control::amount, ControlKind::dial, ids::amount, "Amount", ValueFormat::percent, HitShape::disc (L::amount::cx, L::amount::cy, L::amount::hit),
+        { Control::amount, ControlKind::dial, ids::amount, nullptr, HitShape::disc (L::amount::cx, L::amount::cy, L::amount::hit),
           { "How much thinner. The curve scales it at each frequency.", nullptr },
           0, wholeStep, Cursor::UpDownResizeCursor, Role::slider },
-        { Control::restore, ControlKind::knob, ids::restore, "Restore", ValueFormat::percent, HitShape::disc (L::small::cx[0], L::small::cy, L::small::hit),
+        { Control::restore, ControlKind::knob, ids::restore, nullptr, HitShape::disc (L::small::cx[0], L::small::cy, L::small::hit),
           { "Undoes soft clipping. Clean only undoes what it finds. Character goes further, lifting attacks.", nullptr },
           0, wholeStep, Cursor::UpDownResizeCursor, Role::slider },
-        { Control::mix, ControlKind::knob, ids::mix, "Mix", ValueFormat::percent, HitShape::disc (L::small::cx[1], L::small::cy, L::small::hit),
+        { Control::mix, ControlKind::knob, ids::mix, nullptr, HitShape::disc (L::small::cx[1], L::small::cy, L::small::hit),
           { "How much of the thinned sound you hear against the original.", nullptr },
           0, wholeStep, Cursor::UpDownResizeCursor, Role::slider },
-        { Control::output, ControlKind::knob, ids::output, "Output", ValueFormat::decibels, HitShape::disc (L::small::cx[2], L::small::cy, L::small::hit),
+        { Control::output, ControlKind::knob, ids::output, nullptr, HitShape::disc (L::small::cx[2], L::small::cy, L::small::hit),
           { "The level after everything else.", nullptr },
           0, halfDecibel, Cursor::UpDownResizeCursor, Role::slider },
-        { Control::shape, ControlKind::slider, ids::shape, "Shape", ValueFormat::percent, HitShape::rectangle (L::shape::hit),
+        { Control::shape, ControlKind::slider, ids::shape, nullptr, HitShape::rectangle (L::shape::hit),
           { "Harmonics takes out overtones. Body takes out weight.", nullptr },
           0, wholeStep, Cursor::LeftRightResizeCursor, Role::slider },
-        { Control::autoGain, ControlKind::pill, ids::autoGain, "Auto gain", ValueFormat::none, HitShape::rectangle (L::autoGain),
+        { Control::autoGain, ControlKind::pill, ids::autoGain, nullptr, HitShape::rectangle (L::autoGain),
           { "Keeps the level steady, so thinner doesn't just mean quieter.", nullptr },
           0, 0.0f, Cursor::PointingHandCursor, Role::toggleButton },
-        { Control::delta, ControlKind::pill, ids::delta, "Delta", ValueFormat::none, HitShape::rectangle (L::delta),
+        { Control::delta, ControlKind::pill, ids::delta, nullptr, HitShape::rectangle (L::delta),
           { "Hear only what's being removed.", nullptr },
           0, 0.0f, Cursor::PointingHandCursor, Role::toggleButton, true },
-        { Control::bypass, ControlKind::powerButton, ids::bypass, "Bypass", ValueFormat::none, HitShape::disc (L::bypass::cx, L::bypass::cy, L::bypass::hit),
+        { Control::bypass, ControlKind::powerButton, ids::bypass, nullptr, HitShape::disc (L::bypass::cx, L::bypass::cy, L::bypass::hit),
           { "Hear the track untouched.", nullptr },
           0, 0.0f, Cursor::PointingHandCursor, Role::toggleButton },
-        { Control::character, ControlKind::twoWay, ids::character, "Character", ValueFormat::none, HitShape::segments (L::character),
+        { Control::character, ControlKind::twoWay, ids::character, nullptr, HitShape::segments (L::character),
           { "Clean: transparent, for fixing.", "Character: goes further, for effect." },
           0, 0.0f, Cursor::PointingHandCursor, Role::group },
-        { Control::quality, ControlKind::twoWay, ids::quality, "Quality", ValueFormat::none, HitShape::segments (L::quality),
+        { Control::quality, ControlKind::twoWay, ids::quality, nullptr, HitShape::segments (L::quality),
           { "Live: no latency. The curve is applied smoothed.", "HQ: full resolution. Adds latency." },
           0, 0.0f, Cursor::PointingHandCursor, Role::group },
-        { Control::theme, ControlKind::twoWay, nullptr, "Theme", ValueFormat::none, HitShape::segments (L::theme),
+        { Control::theme, ControlKind::twoWay, nullptr, "Theme", HitShape::segments (L::theme),
           { "A paper window.", "An ink window, for a dark room." },
           1, 0.0f, Cursor::PointingHandCursor, Role::group },
-        { Control::point, ControlKind::point, nullptr, "Curve point", ValueFormat::none, {},
+        { Control::point, ControlKind::point, nullptr, "Curve point", {},
           { "Drag to move. Scroll to change its width. Double-click to remove.", nullptr },
           0, wholeStep, Cursor::DraggingHandCursor, Role::slider },
-        { Control::plot, ControlKind::plot, nullptr, "Thinning curve", ValueFormat::none, HitShape::rectangle (L::plot),
+        { Control::plot, ControlKind::plot, nullptr, "Thinning curve", HitShape::rectangle (L::plot),
           { "Double-click to add a point, up to six.", nullptr },
           0, 0.0f, Cursor::CrosshairCursor, Role::group },
     }};
     return table;
+}
+
+juce::String ControlRow::title() const
+{
+    return parameterId != nullptr ? juce::String (parameterInfo (parameterId).name) : juce::String (ownTitle);
+}
+
+ValueFormat ControlRow::format() const noexcept
+{
+    if (parameterId == nullptr)
+        return ValueFormat::none;
+    switch (parameterInfo (parameterId).kind)
+    {
+        case ParameterInfo::Kind::percent:  return ValueFormat::percent;
+        case ParameterInfo::Kind::decibels: return ValueFormat::decibels;
+        case ParameterInfo::Kind::onOff:
+        case ParameterInfo::Kind::choice:   break;
+    }
+    return ValueFormat::none;
 }
 
 const ControlRow& rowOf (Control control) noexcept

@@ -72,14 +72,14 @@ struct HitShape
     [[nodiscard]] juce::Rectangle<float> bounds (int index = -1) const noexcept;
 };
 
-/** One control's facts. */
+/** One control's facts: what only the editor knows. Its title, value
+    format, range and choices come from the parameter behind it. */
 struct ControlRow
 {
     Control control;
     ControlKind kind;
     const char* parameterId;            // null where no parameter stands behind it
-    const char* title;                  // its label, and the name screen readers read
-    ValueFormat format;                 // how its value reads under it
+    const char* ownTitle;               // the title of a control without a parameter
     HitShape hit;                       // nowhere for points and the plot (found in the curve)
     std::array<const char*, 2> tips;    // the tooltip, per segment for two-way switches
     int summarySegment;                 // the segment whose tooltip also speaks for the whole switch
@@ -87,6 +87,12 @@ struct ControlRow
     juce::MouseCursor::StandardCursorType cursor;
     juce::AccessibilityRole role;
     bool accentWhenOn = false;          // a button that changes what is heard shows the accent colour when on
+
+    /** Its label, and the name screen readers read: the parameter's name. */
+    [[nodiscard]] juce::String title() const;
+
+    /** How its value reads under it, from the parameter's kind. */
+    [[nodiscard]] ValueFormat format() const noexcept;
 };
 
 /** Every control, in the order the hit test tries them. */

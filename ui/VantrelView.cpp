@@ -153,7 +153,7 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
 //==============================================================================
 juce::String VantrelView::valueText (Control control) const
 {
-    return control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (control).format, state[control]) : juce::String();
+    return control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (control).format(), state[control]) : juce::String();
 }
 
 juce::String VantrelView::pointText (int index) const

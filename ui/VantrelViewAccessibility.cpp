@@ -46,7 +46,7 @@ void VantrelView::addSlider (const ControlRow& row)
     model.minimum = range.start;
     model.maximum = range.end;
     model.interval = row.step;
-    regionFor[(size_t) slotOf (control)] = &addRegion (*this, row.hit.bounds(), row.title, tipText ({ control, 0 }), std::move (model));
+    regionFor[(size_t) slotOf (control)] = &addRegion (*this, row.hit.bounds(), row.title(), tipText ({ control, 0 }), std::move (model));
 }
 
 void VantrelView::addToggle (const ControlRow& row)
@@ -55,9 +55,9 @@ void VantrelView::addToggle (const ControlRow& row)
     AccessibleRegion::Model model;
     model.role = row.role;
     model.text = [this, control] { return plainValue (control) >= vantrel::switchThreshold ? juce::String ("on") : juce::String ("off"); };
-    model.isOn = [this, control] { return plainValue (control) >= 0.5f; };
+    model.isOn = [this, control] { return plainValue (control) >= vantrel::switchThreshold; };
     model.press = [this, control] { setInOneGesture (control, plainValue (control) >= vantrel::switchThreshold ? 0.0f : 1.0f); refreshAfterEdit(); };
-    regionFor[(size_t) slotOf (control)] = &addRegion (*this, row.hit.bounds(), row.title, tipText ({ control, 0 }), std::move (model));
+    regionFor[(size_t) slotOf (control)] = &addRegion (*this, row.hit.bounds(), row.title(), tipText ({ control, 0 }), std::move (model));
 }
 
 void VantrelView::addSwitch (const ControlRow& row)
@@ -67,7 +67,7 @@ void VantrelView::addSwitch (const ControlRow& row)
     AccessibleRegion::Model group;
     group.role = row.role;
     group.text = [this, control, &segments] { return juce::String (segments[(size_t) segmentOf (control)].label); };
-    auto& groupRegion = addRegion (*this, row.hit.bounds(), row.title, tipText ({ control, row.summarySegment }), std::move (group));
+    auto& groupRegion = addRegion (*this, row.hit.bounds(), row.title(), tipText ({ control, row.summarySegment }), std::move (group));
     regionFor[(size_t) slotOf (control)] = &groupRegion;
 
     for (int i = 0; i < 2; ++i)
@@ -96,7 +96,7 @@ void VantrelView::addCurveRegions (const ControlRow& row)
     AccessibleRegion::Model group;
     group.role = row.role;
     group.text = [this] { return juce::String (curve.count) + (curve.count == 1 ? " point" : " points"); };
-    auto& groupRegion = addRegion (*this, row.hit.bounds(), row.title, tipText ({ Control::plot, 0 }), std::move (group));
+    auto& groupRegion = addRegion (*this, row.hit.bounds(), row.title(), tipText ({ Control::plot, 0 }), std::move (group));
     regionFor[curveSlot] = &groupRegion;
 
     const auto& pointRow = vantrel::ui::rowOf (Control::point);
@@ -110,7 +110,7 @@ void VantrelView::addCurveRegions (const ControlRow& row)
         point.minimum = 0.0;
         point.maximum = 200.0;
         point.interval = pointRow.step;
-        regionFor[(size_t) k] = &addRegion (groupRegion, {}, juce::String (pointRow.title) + " " + juce::String (k + 1),
+        regionFor[(size_t) k] = &addRegion (groupRegion, {}, juce::String (pointRow.title()) + " " + juce::String (k + 1),
                                             tipText ({ Control::point, k }), std::move (point));
     }
 }

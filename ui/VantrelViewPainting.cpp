@@ -265,7 +265,7 @@ void VantrelView::paintPill (juce::Graphics& g, const vantrel::ui::ControlRow& r
     if (on)
         roundedFill (g, area);
     roundedOutline (g, area, outlineWidth (pointer.hover.control == row.control));
-    text (g, font, area.getCentreX(), area.getCentreY() + L::buttons::labelDrop, row.title, on ? onText : p.text, Align::centre);
+    text (g, font, area.getCentreX(), area.getCentreY() + L::buttons::labelDrop, row.title(), on ? onText : p.text, Align::centre);
 }
 
 void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
@@ -300,7 +300,7 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.accent;
     const auto ringColour = state.isOn (Control::bypass) ? p.textMuted : p.text;
 
-    text (g, fonts.title, cx, titleBaseline, "Amount", p.text, Align::centre);
+    text (g, fonts.title, cx, titleBaseline, vantrel::ui::rowOf (Control::amount).title(), p.text, Align::centre);
 
     g.setColour (active ? p.text : p.textMuted);
     for (int i = 0; i <= ticks; ++i)
@@ -336,7 +336,7 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
     const auto control = row.control;
-    const auto* label = row.title;
+    const auto label = row.title();
     const float cx = row.hit.bounds().getCentreX(), cy = row.hit.bounds().getCentreY();
     const bool active = isActive (control);
     const bool isOutput = control == Control::output;
@@ -381,7 +381,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
 
     using namespace L::shape;
     const float middle = xOfValue (50.0f), left = hit.getX() - 2.0f, right = hit.getRight() + 2.0f;
-    text (g, fonts.label, middle, titleBaseline, "Shape", p.text, Align::centre);
+    text (g, fonts.label, middle, titleBaseline, vantrel::ui::rowOf (Control::shape).title(), p.text, Align::centre);
     g.setColour (p.grid);
     g.fillRect (trackLeft, trackY, trackWidth, trackHeight);
     g.fillRect (middle - middleMarkWidth / 2.0f, trackY - middleMarkAbove, middleMarkWidth, middleMarkHeight);

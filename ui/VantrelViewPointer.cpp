@@ -211,7 +211,7 @@ void VantrelView::mouseDown (const juce::MouseEvent& e)
     }
     else if (isButton (c))
     {
-        setInOneGesture (c, plainValue (c) >= 0.5f ? 0.0f : 1.0f);
+        setInOneGesture (c, plainValue (c) >= vantrel::switchThreshold ? 0.0f : 1.0f);
     }
     else if (c == Control::point)
     {

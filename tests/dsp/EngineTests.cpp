@@ -364,3 +364,24 @@ TEST (Engine, ALargeFramesGraceInShortBlocksStaysWithinTheSynthesisWindowsBound)
         }
     }
 }
+
+TEST (Engine, EachParameterOfTheTableSetsItsOwnSetting)
+{
+    // Every parameter in turn at its far end (a switch flipped): exactly its
+    // own setting moves, as the engine's field of the same name.
+    using S = Engine::Settings;
+    const auto fieldsOf = [] (const S& s) { return std::vector<double> { s.amount, s.shape, s.restore, s.mix, s.outputDb, (double) s.autoGain,
+                                                                         (double) s.delta, (double) s.character, (double) s.hq, (double) s.bypass }; };
+    ASSERT_EQ (fieldsOf (S {}).size(), vantrel::parameterTable.size());
+    for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+    {
+        const auto& info = vantrel::parameterTable[i];
+        S s;
+        const double far = info.defaultValue == info.high ? info.low : info.high;
+        s.set (i, far);
+        const auto before = fieldsOf (S {}), after = fieldsOf (s);
+        for (size_t j = 0; j < after.size(); ++j)
+            EXPECT_EQ (after[j] != before[j], i == j) << info.id << " moved field " << j;
+        EXPECT_EQ (after[i], info.isNumber() ? far : (double) (far >= vantrel::switchThreshold)) << info.id;
+    }
+}

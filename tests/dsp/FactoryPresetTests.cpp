@@ -23,18 +23,9 @@ namespace
 
     Engine::Settings settingsOf (const FactoryPreset& preset)
     {
-        const auto on = [&] (const char* id) { return preset.valueOf (id) >= switchThreshold; };
         Engine::Settings s;
-        s.amount = preset.valueOf (ids::amount);
-        s.shape = preset.valueOf (ids::shape);
-        s.restore = preset.valueOf (ids::restore);
-        s.mix = preset.valueOf (ids::mix);
-        s.outputDb = preset.valueOf (ids::output);
-        s.autoGain = on (ids::autoGain);
-        s.delta = on (ids::delta);
-        s.character = on (ids::character);
-        s.hq = on (ids::quality);
-        s.bypass = on (ids::bypass);
+        for (size_t i = 0; i < preset.values.size(); ++i)
+            s.set (i, preset.values[i]);
         return s;
     }
 

@@ -387,7 +387,7 @@ TEST (Pointer, EveryControlTakesThePointerWhereItIsPainted)
         {
             Driver d;
             const auto centre = row.hit.bounds (segments == 2 ? segment : -1).getCentre();
-            const auto what = juce::String (row.title) + " segment " + juce::String (segment);
+            const auto what = juce::String (row.title()) + " segment " + juce::String (segment);
 
             // Switches hover only their unchosen segment visibly: choose the other one first.
             if (segments == 2)
@@ -444,7 +444,7 @@ TEST (Pointer, EverySwitchSegmentDoesWhatItsLabelSays)
         const auto& tableRow = vantrel::ui::rowOf (row.control);
         const auto& segments = tableRow.hit.twoWay->segments;
         const int index = juce::String (segments[0].label) == row.label ? 0 : juce::String (segments[1].label) == row.label ? 1 : -1;
-        ASSERT_GE (index, 0) << row.label << " is no segment of " << tableRow.title;
+        ASSERT_GE (index, 0) << row.label << " is no segment of " << tableRow.title();
 
         // Choose the other segment, then this one by its label's place.
         d.click (tableRow.hit.bounds (1 - index).getCentre());
@@ -457,7 +457,7 @@ TEST (Pointer, EverySwitchSegmentDoesWhatItsLabelSays)
         {
             for (auto* child : c.getChildren())
             {
-                if (child->getTitle() == row.label && child->getParentComponent()->getTitle() == tableRow.title)
+                if (child->getTitle() == row.label && child->getParentComponent()->getTitle() == tableRow.title())
                     region = child;
                 find (*child);
             }
@@ -502,7 +502,7 @@ TEST (Pointer, EveryTargetShowsItsOwnTooltipBesideIt)
             {
                 spot = emptyPlot;
             }
-            const auto what = juce::String (row.title) + " segment " + juce::String (segment);
+            const auto what = juce::String (row.title()) + " segment " + juce::String (segment);
 
             d.view->mouseMove (d.event (spot, {}));
             const auto before = paintView (*d.view);

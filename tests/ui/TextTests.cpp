@@ -36,7 +36,7 @@ TEST (Texts, ValuesRoundToWholePercentAndOutputToOneDecimal)
     };
     for (const auto& row : rows)
     {
-        const auto text = row.control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (row.control).format, row.value) : juce::String();
+        const auto text = row.control != Control::none ? vantrel::ui::formatValue (vantrel::ui::rowOf (row.control).format(), row.value) : juce::String();
         EXPECT_EQ (text, row.text) << (int) row.control << " at " << row.value;
     }
 }
@@ -67,7 +67,7 @@ TEST (Texts, TheHostAndTheWindowShowOneTextForEveryValue)
         f.tick();
         EXPECT_EQ (f.view.getState()[row.control], value) << row.id;
         EXPECT_EQ (parameter->getText (normalised, 0), f.view.valueText (row.control)) << row.id << " at " << value;
-        EXPECT_EQ (vantrel::ui::formatValue (vantrel::ui::rowOf (row.control).format, row.value), row.text) << row.id << " at " << row.value;
+        EXPECT_EQ (vantrel::ui::formatValue (vantrel::ui::rowOf (row.control).format(), row.value), row.text) << row.id << " at " << row.value;
     }
 }
 
