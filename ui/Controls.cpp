@@ -125,6 +125,14 @@ ValueFormat ControlRow::format() const noexcept
     return ValueFormat::none;
 }
 
+juce::String ControlRow::segmentLabel (int segment) const
+{
+    const auto index = (size_t) juce::jlimit (0, 1, segment);
+    if (parameterId != nullptr)
+        return parameterInfo (parameterId).choices[index];
+    return hit.twoWay != nullptr ? juce::String (hit.twoWay->segments[index].label) : juce::String();
+}
+
 const ControlRow& rowOf (Control control) noexcept
 {
     jassert (control != Control::none);

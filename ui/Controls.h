@@ -93,6 +93,10 @@ struct ControlRow
 
     /** How its value reads under it, from the parameter's kind. */
     [[nodiscard]] ValueFormat format() const noexcept;
+
+    /** A two-way switch's segment label: the parameter's choice, or the
+        layout's own label for a switch without a parameter. */
+    [[nodiscard]] juce::String segmentLabel (int segment) const;
 };
 
 /** Every control, in the order the hit test tries them. */

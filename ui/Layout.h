@@ -24,7 +24,7 @@ struct Switch
 {
     struct Segment
     {
-        const char* label;
+        const char* label;   // where no parameter's choices name the segment
         float width;
     };
 
@@ -55,8 +55,9 @@ inline const juce::Rectangle<int> background { 20, 68, 640, 376 };
 inline constexpr float combBase = 420.0f;                 // the bars reach below the plot, clipped at its edge
 inline const float octaves = (float) FrequencyAxis::octaves();
 
-inline constexpr Switch character { 472.0f, 12.0f, 32.0f, { { { "Clean", 64.0f }, { "Character", 96.0f } } } };
-inline constexpr Switch quality { 648.0f, 12.0f, 32.0f, { { { "Live", 52.0f }, { "HQ", 52.0f } } } };
+// Character and Quality are named by their parameters' choices.
+inline constexpr Switch character { 472.0f, 12.0f, 32.0f, { { { nullptr, 64.0f }, { nullptr, 96.0f } } } };
+inline constexpr Switch quality { 648.0f, 12.0f, 32.0f, { { { nullptr, 52.0f }, { nullptr, 52.0f } } } };
 inline constexpr Switch theme { 848.0f, 562.0f, 24.0f, { { { "Light", 44.0f }, { "Dark", 44.0f } } } };
 
 /** Inside switches and pills: the chosen segment's fill and the hovered

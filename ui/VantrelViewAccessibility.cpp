@@ -63,10 +63,9 @@ void VantrelView::addToggle (const ControlRow& row)
 void VantrelView::addSwitch (const ControlRow& row)
 {
     const auto control = row.control;
-    const auto& segments = row.hit.twoWay->segments;
     AccessibleRegion::Model group;
     group.role = row.role;
-    group.text = [this, control, &segments] { return juce::String (segments[(size_t) segmentOf (control)].label); };
+    group.text = [this, &row] { return row.segmentLabel (segmentOf (row.control)); };
     auto& groupRegion = addRegion (*this, row.hit.bounds(), row.title(), tipText ({ control, row.summarySegment }), std::move (group));
     regionFor[(size_t) slotOf (control)] = &groupRegion;
 
@@ -76,7 +75,7 @@ void VantrelView::addSwitch (const ControlRow& row)
         segment.role = juce::AccessibilityRole::radioButton;
         segment.isOn = [this, control, i] { return segmentOf (control) == i; };
         segment.press = [this, control, i] { chooseSegment (control, i); refreshAfterEdit(); };
-        addRegion (groupRegion, row.hit.bounds (i), segments[(size_t) i].label, tipText ({ control, i }), std::move (segment));
+        addRegion (groupRegion, row.hit.bounds (i), row.segmentLabel (i), tipText ({ control, i }), std::move (segment));
     }
 }
 

@@ -247,8 +247,7 @@ void VantrelView::paintSwitch (juce::Graphics& g, const vantrel::ui::ControlRow&
             roundedOutline (g, { x + B::hoverInset, control.y + B::hoverInset, std::max (w - 2.0f * B::hoverInset, 0.0f),
                                  std::max (control.h - 2.0f * B::hoverInset, 0.0f) }, hairlineWidth());
         }
-        text (g, font, x + w / 2.0f, control.y + control.h / 2.0f + B::labelDrop, control.segments[(size_t) i].label, labelColour,
-              Align::centre);
+        text (g, font, x + w / 2.0f, control.y + control.h / 2.0f + B::labelDrop, row.segmentLabel (i), labelColour, Align::centre);
     }
 }
 

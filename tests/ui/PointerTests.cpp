@@ -442,8 +442,7 @@ TEST (Pointer, EverySwitchSegmentDoesWhatItsLabelSays)
     {
         Driver d;
         const auto& tableRow = vantrel::ui::rowOf (row.control);
-        const auto& segments = tableRow.hit.twoWay->segments;
-        const int index = juce::String (segments[0].label) == row.label ? 0 : juce::String (segments[1].label) == row.label ? 1 : -1;
+        const int index = tableRow.segmentLabel (0) == row.label ? 0 : tableRow.segmentLabel (1) == row.label ? 1 : -1;
         ASSERT_GE (index, 0) << row.label << " is no segment of " << tableRow.title();
 
         // Choose the other segment, then this one by its label's place.
