@@ -1,6 +1,7 @@
 // The spectral thinner's third-octave contrast analysis, shared by all
 // resolutions: which bands sit below their neighbours, and by how much.
 
+#include "BodyBand.h"
 #include "SpectralThinner.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ namespace
     constexpr double neighbourFalloffDb = 1.5, excessMarginDb = 3.0, excessLimitDb = 24.0;
     constexpr double excessCoef = 0.35;
 
-    constexpr double bodyCentreHz = 260.0;
+    constexpr double bodyCentreHz = bodyBand::centreHz;
     constexpr double bodySigmaOctaves = 1.0191948360794971;  // a 2.4-octave bell: 2.4 / 2.3548
 }
 

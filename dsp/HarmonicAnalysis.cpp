@@ -4,6 +4,7 @@
 // is and how much low-mid weight it carries, and publishes the overtones
 // (never a fundamental) for every resolution's harmonic mask.
 
+#include "BodyBand.h"
 #include "SpectralThinner.h"
 #include "SignalMath.h"
 #include "VectorClones.h"
@@ -28,7 +29,7 @@ namespace
     constexpr double stretchTolerance = 0.03, neighbourShare = 0.4, minToleranceBins = 1.5;
 
     constexpr double searchLowHz = 35.0, searchHighHz = 8000.0;
-    constexpr double bodyLowHz = 120.0, bodyHighHz = 600.0;
+    constexpr double bodyLowHz = bodyBand::lowHz, bodyHighHz = bodyBand::highHz;
     constexpr double bodyEmphasisMin = 0.7, bodyEmphasisMax = 1.3, bodyEmphasisSlope = 1.2, bodyEmphasisCoef = 0.3;
     constexpr double harmonicityCoef = 0.5, harmonicityFloor = 0.02;
     constexpr double publishRateShare = 0.45, publishHighestHz = 12000.0;

@@ -1,4 +1,5 @@
 #include "LiveThinner.h"
+#include "BodyBand.h"
 #include "SignalMath.h"
 #include "VectorClones.h"
 #include "VectorMath.h"
@@ -20,8 +21,8 @@ namespace
     constexpr double powerDbPerNeper = 10.0 / std::numbers::ln10;
 
     constexpr double analysisQ = 1.4, bandQ = 1.1, bodyQ = 0.6, harmonicQ = 8.0;
-    constexpr double bodyHz = 260.0, harmonicStartHz = 1000.0;
-    constexpr double bodyLowHz = 120.0, bodyHighHz = 600.0;
+    constexpr double bodyHz = bodyBand::centreHz, harmonicStartHz = 1000.0;
+    constexpr double bodyLowHz = bodyBand::lowHz, bodyHighHz = bodyBand::highHz;
     constexpr double peakPeriods = 4.0, shortestPeak = 0.025;          // peak follower decay
     constexpr double meanSquarePeriods = 12.0, shortestMeanSquare = 0.12;
     constexpr double attackSeconds = 0.015, releaseSeconds = 0.06;

@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr double aspectRatio = 1.6;
+    constexpr double aspectRatio = (double) vantrel::ui::layout::canvasWidth / (double) vantrel::ui::layout::canvasHeight;
 }
 
 VantrelEditor::VantrelEditor (VantrelProcessor& owner)

@@ -106,8 +106,8 @@ void VantrelView::addCurveRegions (const ControlRow& row)
         point.text = [this, k] { return pointText (k); };
         point.read = [this, k] { return k < curve.count ? 100.0 * curve.points[(size_t) k].amount : 100.0; };
         point.write = [this, k] (double v) { writePointAmount (k, v); };
-        point.minimum = 0.0;
-        point.maximum = 200.0;
+        point.minimum = 100.0 * vantrel::CurvePoint::minAmount;
+        point.maximum = 100.0 * vantrel::CurvePoint::maxAmount;
         point.interval = pointRow.step;
         regionFor[(size_t) k] = &addRegion (groupRegion, {}, juce::String (pointRow.title()) + " " + juce::String (k + 1),
                                             tipText ({ Control::point, k }), std::move (point));
