@@ -229,11 +229,11 @@ void VantrelProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= (int) presets.size())
         return;
 
-    // Every parameter but Bypass, which stays where the user put it, and the
-    // curve; the host hears of each value, and of the program.
+    // Every parameter and the curve, so that the preset is heard as it is;
+    // the host hears of each value, and of the program.
     const auto& preset = presets[(size_t) index];
     for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
-        if (auto* p = parameters.getParameter (vantrel::parameterTable[i].id); p != nullptr && p != bypassParameter)
+        if (auto* p = parameters.getParameter (vantrel::parameterTable[i].id))
             p->setValueNotifyingHost (p->convertTo0to1 (preset.values[i]));
     setCurve (preset.curve);
     currentProgram = index;

@@ -417,11 +417,7 @@ TEST_P (HostWithParameterChanges, AChosenPresetAndItsEditsRoundTripThroughTheHos
 
     const auto chosenHeld = held (*first);
     for (const auto& info : vantrel::parameterTable)
-    {
-        const bool bypass = info.id == std::string_view (vantrel::ids::bypass);
-        const float expected = bypass ? 0.0f : preset.valueOf (info.id);   // Bypass stays where it was: off
-        EXPECT_FLOAT_EQ (value (*chosenHeld, info.id), expected) << info.name;
-    }
+        EXPECT_FLOAT_EQ (value (*chosenHeld, info.id), preset.valueOf (info.id)) << info.name;
     EXPECT_TRUE (chosenHeld->getCurve().sameAs (preset.curve));
     EXPECT_EQ (chosenHeld->getCurrentProgram(), chosen);
 
