@@ -192,7 +192,10 @@ void Engine::useCurveTables (const CurveTables& tables) noexcept
 
 void Engine::process (double* const* channels, int numSamples) noexcept
 {
-    // The spectral thinner spreads its work by the host's blocks, not by chunks.
+    // Settings change between blocks, so a quality switch takes effect at
+    // the block's start; then the spectral thinner, which spreads its work
+    // by the host's blocks, not by chunks, learns the whole block.
+    switchQualityIfNeeded();
     if (activeHq)
         spectralThinner.beginBlock (numSamples);
 
@@ -202,8 +205,6 @@ void Engine::process (double* const* channels, int numSamples) noexcept
 
 void Engine::processChunk (double* const* channels, int start, int n) noexcept
 {
-    switchQualityIfNeeded();
-
     auto ramps = smoothSettings (n);
 
     const auto thin = ThinSettings::fromSmoothed (smoothAmount, smoothShape, settings.character);

@@ -385,3 +385,34 @@ TEST (Engine, EachParameterOfTheTableSetsItsOwnSetting)
         EXPECT_EQ (after[i], info.isNumber() ? far : (double) (far >= vantrel::switchThreshold)) << info.id;
     }
 }
+
+TEST (Engine, ASwitchToHqSchedulesTheBlockItHappensInAsTheWholeBlock)
+{
+    // A switch from Live to HQ takes effect at the start of the block it
+    // comes with, and the spectral thinner learns that block's length: the
+    // output equals that of the same switch heard in one block, bit for bit
+    // (blocks longer than the large frame's grace lose nothing).
+    const int length = 48000;
+    const auto input = noise (2, length);
+    const auto runWith = [&] (int blockSize)
+    {
+        Engine::Settings s;
+        s.hq = false;
+        s.amount = 80.0;
+        Rig rig (s);
+        rig.engine.prepare (rate, 2, length);
+        auto firstBlock = input;
+        for (auto& channel : firstBlock)
+            channel.resize (block);
+        rig.run (firstBlock, block);   // a block in Live
+        rig.engine.settings.hq = true;
+        std::vector<std::vector<double>> rest (2);
+        for (size_t c = 0; c < 2; ++c)
+            rest[c].assign (input[c].begin() + block, input[c].end());
+        return rig.run (rest, blockSize);
+    };
+    const auto whole = runWith (length - block), blocks = runWith (8192);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < whole[c].size(); ++i)
+            ASSERT_EQ (whole[c][i], blocks[c][i]) << "channel " << c << ", sample " << i;
+}
