@@ -96,7 +96,7 @@ std::span<const FactoryPreset> factoryPresets() noexcept
     return presets;
 }
 
-const FactoryPreset* findFactoryPreset (std::string_view name) noexcept
+const FactoryPreset* findFactoryPreset (std::string_view name)
 {
     const auto wanted = comparable (name);
     const auto found = std::find_if (presets.begin(), presets.end(), [&] (const auto& p) { return comparable (p.name) == wanted; });

@@ -30,6 +30,6 @@ struct FactoryPreset
 
 /** The preset of that name, or null. Case is ignored, and a plain hyphen
     stands for the dash in a name, so that it can be typed. */
-[[nodiscard]] const FactoryPreset* findFactoryPreset (std::string_view name) noexcept;
+[[nodiscard]] const FactoryPreset* findFactoryPreset (std::string_view name);
 
 } // namespace vantrel

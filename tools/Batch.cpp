@@ -436,9 +436,11 @@ std::string reportText (const std::vector<FileResult>& results, bool json)
 
 int runBatch (const RenderOptions& options, Console& console)
 {
+    // The state first: a file that is no state is refused before anything
+    // is made, the output folder included.
+    const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
     auto jobs = options.isBatch() ? planFolder (options) : std::vector<Job> { planSingle (options) };
     const auto report = options.reportFile.empty() ? OutputFile() : checkReport (options.reportFile, jobs);
-    const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
     const int numJobs = (int) jobs.size();
     const int numThreads = std::clamp (options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency(), 1, numJobs);
 

@@ -38,8 +38,8 @@ private:
 };
 
 /** Feeds a meter (without true peak, which only the output reports) with
-    every sample of a source the first time it is read,
-    however often the render goes back over a stretch. */
+    every sample of a source the first time it is read, however often the
+    render goes back over a stretch. */
 class MeteredSource final : public AudioSource
 {
 public:

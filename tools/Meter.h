@@ -12,7 +12,7 @@ namespace vantrel::render
 {
 
 /** What a meter measured of a whole signal, in the terms loudness tools and
-    delivery specifications use (ITU-R BS.1770-4, EBU R128). */
+    delivery requirements use (ITU-R BS.1770-4, EBU R128). */
 struct Measurement
 {
     std::optional<double> integratedLufs;   // gated; none when no block opened the gate

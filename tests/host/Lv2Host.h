@@ -22,9 +22,9 @@ namespace vantrel::test
     class Lv2Host
     {
     public:
-        /** How the block lengths are passed as options: as the LV2
-            specification has them (a 4-byte atom:Int), or as some hosts do
-            (an atom:Int declared 8 bytes long, an atom:Long). */
+        /** How the block lengths are passed as options: exactly labelled
+            (a 4-byte atom:Int), or as some hosts pass them (an atom:Int
+            declared 8 bytes long, an atom:Long). */
         enum class BlockLengths { int32, int8Bytes, long64 };
 
         /** Loads `bundlePath` (a folder) and instantiates `uri` at `rate`

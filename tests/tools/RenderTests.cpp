@@ -993,7 +993,7 @@ TEST_F (RenderTest, LoudnessAndPeaksReadAsLoudnessToolsReadThem)
     // stereo sines at set levels, stretches that the gates must leave out,
     // a 12 kHz sine sampled 45 degrees off its crests (3 dB under its true
     // peak), and pink noise followed by as much silence (gated, the silence
-    // does not count). Tolerances: 0.1 LU as the documents allow, 1 LU for
+    // does not count). Tolerances: 0.1 LU as EBU Tech 3341 allows, 1 LU for
     // the loudness range, 0.3 dB for an oversampled true peak.
     const std::string sine = "sox -n -r 48000 -b 24 -c 2 ";
     auto tone = [&] (const char* name, double seconds, int db)
