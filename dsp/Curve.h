@@ -23,7 +23,7 @@ struct Curve
         Expects a curve inside its ranges (see `clamped`). */
     [[nodiscard]] double valueAt (double freqHz) const noexcept;
 
-    /** The count clamped to 0..6 and every point in use clamped to its ranges;
+    /** The count clamped to 0..maxPoints and every point in use clamped to its ranges;
         slots beyond the count are kept as they are. */
     [[nodiscard]] Curve clamped() const noexcept;
 

@@ -159,8 +159,8 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
       binHz (sampleRate / fftSize),
       preDelay ((latency - fftSize) / 2),
       postDelay (latency - fftSize - (latency - fftSize) / 2),
-      lateness (std::min (preDelay, fftSize / 2)),
-      historyLength (fftSize + preDelay + lateness),
+      slack (std::min (preDelay, fftSize / 2)),
+      historyLength (fftSize + preDelay + slack),
       accumulatorLength (fftSize + postDelay)
 {
     for (size_t i = 0; i < (size_t) size; ++i)
@@ -176,7 +176,6 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
                      &peakDb, &envelopeDb, &transient, &transientHold, &harmonicMask, &reductionDb, &removeFraction })
         v->assign ((size_t) bins, 0.0);
 
-    waiting.frames.resize ((size_t) (lateness / hop + 2));
     dequeScratch.assign ((size_t) bins, 0);
     prefixSum.assign ((size_t) bins + 1, 0.0);
     halfWidthClean.resize ((size_t) bins);
@@ -188,8 +187,6 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
         halfWidthCharacter[(size_t) k] = std::max (nearestInteger (k * characterWidthPerBin), minCharacterWidth);
     }
 }
-
-SpectralThinner::~SpectralThinner() = default;
 
 int SpectralThinner::latencyFor (double rate) noexcept
 {
@@ -272,6 +269,15 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
     flatCurve.assign ((size_t) resolutions[0]->bins, 1.0);
     for (auto& res : resolutions)
         res->curveValue = flatCurve.data();
+
+    FrameScheduler::Layout layout;
+    for (size_t index = 0; index < resolutions.size(); ++index)
+    {
+        layout.hop[index] = resolutions[index]->hop;
+        layout.slack[index] = resolutions[index]->slack;
+    }
+    layout.grace = resolutions[0]->size / largeGraceDivisor;
+    scheduler.prepare (layout);
     reset();
 }
 
@@ -286,15 +292,11 @@ void SpectralThinner::reset() noexcept
             for (auto* v : { &ch.history, &ch.accumulator })
                 std::fill (v->begin(), v->end(), 0.0);
 
-        res->historyPos = res->outputPos = res->hopCounter = 0;
-        res->waiting.first = res->waiting.count = 0;
+        res->historyPos = res->outputPos = 0;
         res->idle = true;
     }
 
-    streamed = 0;
-    blockLeft = 0;
-    largeBusy = false;
-    largeFrame.nextStep = numFrameSteps;
+    scheduler.reset();
 
     clearHarmonicList();
     harmonicity = 0.0;
@@ -338,49 +340,26 @@ void SpectralThinner::useCurveBins (const CurveBins& bins) noexcept
 //==============================================================================
 void SpectralThinner::beginBlock (int numSamples) noexcept
 {
-    blockWork = {};
-    blockLength = blockLeft = numSamples;
-    continueLargeFrame();
-    largeBusy = blockWork.largeSteps > 0 || largeFrameFallsDueInBlock();
-    runWaitingFrames();
+    scheduler.beginBlock (numSamples, *this);
 }
 
 void SpectralThinner::process (const double* const* input, double* const* output,
                                int numSamples, const ThinSettings& settings) noexcept
 {
-    if (numSamples > blockLeft)
-        beginBlock (numSamples);
+    scheduler.beginPiece (numSamples, *this);
 
     for (int c = 0; c < numChannels; ++c)
         std::fill_n (output[c], numSamples, 0.0);
 
-    // Between two frames every resolution only streams, so the block is cut
-    // at each hop boundary of any resolution and streamed run by run; frames
-    // then fall due in the same order, with the same data, as sample by sample.
+    // Between two frames every resolution only streams, so the piece is cut
+    // where any frame falls due and streamed run by run; frames then fall due
+    // in the same order, with the same data, as sample by sample.
     for (int done = 0; done < numSamples;)
     {
-        int n = numSamples - done;
-        for (const auto& res : resolutions)
-            n = std::min (n, res->hop - res->hopCounter);
-
+        const int n = scheduler.runLength (numSamples - done);
         for (auto& res : resolutions)
             stream (*res, input, output, done, n);
-        streamed += n;
-        blockLeft -= n;
-
-        for (int r = 0; r < (int) resolutions.size(); ++r)
-        {
-            auto& res = *resolutions[(size_t) r];
-            res.hopCounter += n;
-            if (res.hopCounter == res.hop)
-            {
-                res.hopCounter = 0;
-                if (r == 0)
-                    largeFrameFallsDue (frameDueNow (res, settings));
-                else
-                    otherFrameFallsDue (r, frameDueNow (res, settings));
-            }
-        }
+        scheduler.advance (n, settings, *this);
         done += n;
     }
 }
@@ -417,125 +396,31 @@ void SpectralThinner::stream (Resolution& res, const double* const* input, doubl
     }
 }
 
-SpectralThinner::FrameDue SpectralThinner::frameDueNow (const Resolution& res, const ThinSettings& settings) const noexcept
+FrameStep SpectralThinner::runStep (int resolution, const FrameDue& frame, FrameStep step, int samplesGoneOut) noexcept
 {
-    return { streamed, res.historyPos, res.outputPos, settings };
-}
+    auto& res = *resolutions[(size_t) resolution];
+    const bool isLargest = resolution == 0;
+    const auto& settings = frame.settings;
 
-bool SpectralThinner::largeFrameFallsDueInBlock() const noexcept
-{
-    const auto& large = *resolutions[0];
-    return large.hop - large.hopCounter <= blockLength;
-}
-
-void SpectralThinner::largeFrameFallsDue (const FrameDue& due) noexcept
-{
-    // The last frame finished within its grace, long before a hop went by,
-    // so this finds nothing to do; it keeps a frame from being replaced half
-    // done.
-    while (largeFrame.nextStep < numFrameSteps)
-        runFrameStep (0, largeFrame);
-
-    // Only in short blocks may its output start late; elsewhere it is
-    // finished by the start of the next block, which outputs nothing before.
-    const int grace = resolutions[0]->size / largeGraceDivisor;
-    largeFrame = { due, spectrumStep, false, blockLength <= grace ? grace : 0 };
-    largeBusy = true;
-    runFrameStep (0, largeFrame);
-
-    while (largeFrame.nextStep < numFrameSteps && blockLeft > largeFrame.latestStart)
-        runFrameStep (0, largeFrame);
-}
-
-void SpectralThinner::continueLargeFrame() noexcept
-{
-    if (largeFrame.nextStep == numFrameSteps)
-        return;
-
-    // One step a block while the next block may still go out without the
-    // frame; the rest now when it may not.
-    const bool lastChance = streamed + blockLength - largeFrame.due.time > largeFrame.latestStart;
-    runFrameStep (0, largeFrame);
-    while (lastChance && largeFrame.nextStep < numFrameSteps)
-        runFrameStep (0, largeFrame);
-}
-
-void SpectralThinner::otherFrameFallsDue (int resolutionIndex, const FrameDue& due) noexcept
-{
-    auto& res = *resolutions[(size_t) resolutionIndex];
-    if (largeBusy && blockLeft <= res.lateness && ! res.waiting.full())
-    {
-        res.waiting.push (due);
-        return;
-    }
-
-    for (; res.waiting.count > 0; res.waiting.pop())
-        runFrame (resolutionIndex, res.waiting.front());
-    runFrame (resolutionIndex, due);
-}
-
-void SpectralThinner::runWaitingFrames() noexcept
-{
-    for (int r = 1; r < (int) resolutions.size(); ++r)
-    {
-        auto& res = *resolutions[(size_t) r];
-        for (; res.waiting.count > 0; res.waiting.pop())
-        {
-            const bool mayWaitAnotherBlock = streamed + blockLength - res.waiting.front().time <= res.lateness;
-            if (largeBusy && mayWaitAnotherBlock)
-                break;
-            runFrame (r, res.waiting.front());
-        }
-    }
-}
-
-void SpectralThinner::runFramesDueBefore (std::int64_t time) noexcept
-{
-    for (int r = 1; r < (int) resolutions.size(); ++r)
-        for (auto& waiting = resolutions[(size_t) r]->waiting; waiting.count > 0 && waiting.front().time < time; waiting.pop())
-            runFrame (r, waiting.front());
-}
-
-void SpectralThinner::runFrame (int resolutionIndex, const FrameDue& due) noexcept
-{
-    FrameInProgress frame { due, spectrumStep, false, 0 };
-    while (frame.nextStep < numFrameSteps)
-        runFrameStep (resolutionIndex, frame);
-    ++blockWork.otherFrames;
-}
-
-void SpectralThinner::runFrameStep (int resolutionIndex, FrameInProgress& frame) noexcept
-{
-    auto& res = *resolutions[(size_t) resolutionIndex];
-    const bool isLargest = resolutionIndex == 0;
-    const auto& settings = frame.due.settings;
-    if (isLargest)
-        ++blockWork.largeSteps;
-
-    switch (frame.nextStep)
+    // The stream's positions started at 0 with the time, so where a frame's
+    // samples sit follows from when it fell due.
+    switch (step)
     {
         case spectrumStep:
             if (settings.amount <= 0.0 && res.idle)
             {
                 if (isLargest)
                     clearHarmonicList();
-                frame.nextStep = numFrameSteps;
-                return;
+                return numFrameSteps;
             }
-            frame.wasIdle = res.idle;
+            res.resuming = res.idle;
             res.idle = false;
-            analyseSpectrum (res, frame.due.historyPos);
-            frame.nextStep = decisionStep;
-            return;
+            analyseSpectrum (res, (int) (frame.time % res.historyLength));
+            return decisionStep;
 
         case decisionStep:
-            // The overtones and contrast this frame finds are what the
-            // smaller frames after it read; those before it must not.
-            if (isLargest)
-                runFramesDueBefore (frame.due.time);
-
             // Resuming must not look like an onset.
-            if (frame.wasIdle)
+            if (res.resuming)
                 std::copy (res.power.begin() + res.analysisStart, res.power.begin() + res.analysisEnd + 1,
                            res.smoothPower.begin() + res.analysisStart);
 
@@ -551,22 +436,20 @@ void SpectralThinner::runFrameStep (int resolutionIndex, FrameInProgress& frame)
             buildEnvelope (res, settings.character);
             applyHarmonicMask (res);
 
-            frame.nextStep = numFrameSteps;
             if (updateReductions (res, settings))
-                frame.nextStep = synthesisStep;
-            else if (settings.amount <= 0.0)
+                return synthesisStep;
+            if (settings.amount <= 0.0)
                 res.idle = res.bandEnd < res.bandStart
                         || std::all_of (res.reductionDb.begin() + res.bandStart, res.reductionDb.begin() + res.bandEnd + 1,
                                         [] (double x) { return x == 0.0; });
-            return;
+            return numFrameSteps;
 
         case synthesisStep:
-            synthesise (res, frame.due.outputPos, (int) std::max<std::int64_t> (0, streamed - frame.due.time - res.postDelay));
-            frame.nextStep = numFrameSteps;
-            return;
+            synthesise (res, (int) (frame.time % res.accumulatorLength), std::max (0, samplesGoneOut - res.postDelay));
+            return numFrameSteps;
 
         default:
-            return;
+            return numFrameSteps;
     }
 }
 

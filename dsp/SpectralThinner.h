@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Curve.h"
+#include "FrameScheduler.h"
 #include "RealFft.h"
 #include "ThinSettings.h"
 
@@ -28,8 +29,9 @@ namespace vantrel
     release. Only what is taken away is resynthesised: the output is the
     removed component, late by exactly L = 4096·r samples, which the engine
     subtracts from an equally delayed copy of its input. While nothing is
-    removed and Amount is 0, frames are skipped entirely. */
-class SpectralThinner
+    removed and Amount is 0, frames are skipped entirely. When each frame is
+    computed is the `FrameScheduler`'s to decide. */
+class SpectralThinner : private FrameWork
 {
 public:
     static constexpr int baseLatency = 4096;
@@ -86,25 +88,15 @@ public:
         double transientHold;
     };
 
-    /** A frame as it fell due: when, where its samples sit in the history
-        and its output in the accumulator, and the settings of that moment,
-        so that it gives the same output whenever it is computed. */
-    struct FrameDue
-    {
-        std::int64_t time = 0;   // samples streamed when the frame fell due
-        int historyPos = 0, outputPos = 0;
-        ThinSettings settings;
-    };
-
     /** One FFT size with its own streaming, statistics and synthesis.
 
-        The input goes into a history that reaches `preDelay + lateness`
+        The input goes into a history that reaches `preDelay + slack`
         samples further back than the frame, and frames are added into an
         accumulator `postDelay` samples ahead of the output: so a frame may be
-        computed up to `lateness` samples after it falls due with the same
+        computed up to `slack` samples after it falls due with the same
         output, sample for sample. Only the medium and small resolutions have
-        that slack (half their size: a few short blocks, which is all a
-        frame waits, at little cost in memory). The large one has none: the
+        slack (half their size: a few short blocks, which is all a frame
+        waits, at little cost in memory). The large one has none: the
         latency is its size, so its frame's output is wanted the moment it
         falls due. */
     struct Resolution
@@ -114,30 +106,15 @@ public:
             std::vector<double> history, accumulator, re, im;
         };
 
-        /** Frames waiting to be computed, oldest first. */
-        struct Queue
-        {
-            std::vector<FrameDue> frames;   // sized at prepare, a ring
-            int first = 0, count = 0;
-
-            [[nodiscard]] bool full() const noexcept { return count == (int) frames.size(); }
-            [[nodiscard]] FrameDue& front() noexcept { return frames[(size_t) first]; }
-            void push (const FrameDue& f) noexcept { frames[(size_t) ((first + count++) % (int) frames.size())] = f; }
-            void pop() noexcept
-            {
-                first = (first + 1) % (int) frames.size();
-                --count;
-            }
-        };
-
         Resolution (double sampleRate, int fftSize, int latency);
 
         int size, hop, bins;
         RealFft fft;
         std::vector<double> window;
         bool idle = true;
+        bool resuming = false;   // the frame in progress follows idle ones
         double binHz;
-        int preDelay, postDelay, lateness;
+        int preDelay, postDelay, slack;
         int historyLength, accumulatorLength;
         int bandStart = 0, bandEnd = -1;
         int analysisStart = 1, analysisEnd = 0;
@@ -150,25 +127,10 @@ public:
         std::vector<double> prefixSum;
         std::uint64_t harmonicMaskVersion = 0;    // of the overtone list the mask was drawn from
         std::vector<Channel> channels;
-        int historyPos = 0, outputPos = 0, hopCounter = 0;
-        Queue waiting;
+        int historyPos = 0, outputPos = 0;   // where the next sample streams
     };
 
-    /** The steps of a frame. A large frame's may be spread over blocks. */
-    enum FrameStep
-    {
-        spectrumStep,
-        decisionStep,
-        synthesisStep,
-        numFrameSteps
-    };
-
-    /** What a block computed: how many steps of large frames, and how many
-        medium and small frames. */
-    struct BlockWork
-    {
-        int largeSteps = 0, otherFrames = 0;
-    };
+    using BlockWork = FrameScheduler::BlockWork;
 
     /** The latency the thinner has at a rate: 4096 · rateFactor. */
     [[nodiscard]] static int latencyFor (double sampleRate) noexcept;
@@ -182,7 +144,7 @@ public:
                                                    double attackCoef, double releaseCoef) noexcept;
 
     SpectralThinner() = default;
-    ~SpectralThinner();
+    ~SpectralThinner() = default;
 
     void prepare (double sampleRate, int numChannels);
     void reset() noexcept;
@@ -206,11 +168,13 @@ public:
         next calls to `process` stream a piece at a time. Knowing the block,
         the thinner keeps heavy work apart: medium and small frames wait
         (within their slack, to the same output) for a block without large
-        work, and in blocks shorter than a large frame's grace (a 128th of
-        its size) the large frame's steps go one to a block over that grace,
-        its output for the samples already gone out left out (bounded by the
-        synthesis window there, see `largeGraceDivisor`). Without this call,
-        each call to `process` is a block of its own. */
+        work, and in blocks no longer than a large frame's grace (a 128th
+        of its size) the large frame's steps go one to a block over that
+        grace, its output for the samples already gone out left out (bounded
+        by the synthesis window there, see `largeGraceDivisor`); the
+        `FrameScheduler` decides it. Without this call, each call to
+        `process` is a block of its own. A reset inside a block keeps the
+        block announced. */
     void beginBlock (int numSamples) noexcept;
 
     /** Writes the component to remove for `numSamples` samples of every
@@ -219,7 +183,7 @@ public:
                   int numSamples, const ThinSettings& settings) noexcept;
 
     /** What the block announced last has computed so far. */
-    [[nodiscard]] BlockWork getBlockWork() const noexcept { return blockWork; }
+    [[nodiscard]] BlockWork getBlockWork() const noexcept { return scheduler.getBlockWork(); }
 
     [[nodiscard]] int getLatency() const noexcept { return latency; }
     [[nodiscard]] const Resolution& getResolution (int index) const noexcept { return *resolutions[(size_t) index]; }
@@ -227,27 +191,9 @@ public:
     [[nodiscard]] double getHarmonicity() const noexcept { return harmonicity; }
 
 private:
-    /** A frame whose steps have begun; `nextStep` is `numFrameSteps` when
-        there is none. */
-    struct FrameInProgress
-    {
-        FrameDue due;
-        int nextStep = numFrameSteps;
-        bool wasIdle = false;
-        int latestStart = 0;   // how many samples of its output may go out without it
-    };
-
+    FrameStep runStep (int resolution, const FrameDue& frame, FrameStep step, int samplesGoneOut) noexcept override;
     static void stream (Resolution& res, const double* const* input, double* const* output,
                         int offset, int numSamples) noexcept;
-    [[nodiscard]] FrameDue frameDueNow (const Resolution& res, const ThinSettings& settings) const noexcept;
-    void largeFrameFallsDue (const FrameDue& due) noexcept;
-    void otherFrameFallsDue (int resolutionIndex, const FrameDue& due) noexcept;
-    void continueLargeFrame() noexcept;
-    void runWaitingFrames() noexcept;
-    void runFramesDueBefore (std::int64_t time) noexcept;
-    [[nodiscard]] bool largeFrameFallsDueInBlock() const noexcept;
-    void runFrame (int resolutionIndex, const FrameDue& due) noexcept;
-    void runFrameStep (int resolutionIndex, FrameInProgress& frame) noexcept;
     void analyseHarmonics (Resolution& res) noexcept;
     void analyseContrast (Resolution& res) noexcept;
 
@@ -275,11 +221,7 @@ private:
     int latency = 0;
     std::vector<double> flatCurve;   // 1 at every bin of any size, until bins are given
     std::vector<std::unique_ptr<Resolution>> resolutions;
-    std::int64_t streamed = 0;      // samples since the reset
-    int blockLength = 0, blockLeft = 0;   // of the block announced last
-    bool largeBusy = false;         // this block computes large work
-    FrameInProgress largeFrame;
-    BlockWork blockWork;
+    FrameScheduler scheduler;
     std::vector<HarmonicEntry> harmonicList;
     std::uint64_t harmonicListVersion = 1;
     double harmonicity = 0.0;

@@ -71,7 +71,7 @@ namespace
         return tree;
     }
 
-    // Up to six points, whatever their elements are called; a missing value
+    // Up to the curve's limit of points, whatever their elements are called; a missing value
     // takes the neutral point's, and the caller clamps the rest.
     vantrel::Curve curveFromXml (const juce::XmlElement* curveElement)
     {

@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include "dsp/Curve.h"
 #include "dsp/Parameters.h"
 #include "plugin/ValueText.h"
 
@@ -58,6 +59,8 @@ namespace
     using Role = juce::AccessibilityRole;
 
     constexpr float wholeStep = 1.0f, halfDecibel = 0.5f;
+
+    static_assert (vantrel::Curve::maxPoints == 6, "the plot's tooltip spells the curve's limit out");
 }
 
 const std::array<ControlRow, numControls - 1>& controlTable() noexcept
@@ -100,7 +103,7 @@ const std::array<ControlRow, numControls - 1>& controlTable() noexcept
           { "Drag to move. Scroll to change its width. Double-click to remove.", nullptr },
           0, wholeStep, Cursor::DraggingHandCursor, Role::slider },
         { Control::plot, ControlKind::plot, nullptr, "Thinning curve", HitShape::rectangle (L::plot),
-          { "Double-click to add a point, up to six.", nullptr },
+          { "Double-click to add a point, up to six.", nullptr },   // the curve's limit, checked above
           0, 0.0f, Cursor::CrosshairCursor, Role::group },
     }};
     return table;

@@ -7,6 +7,7 @@
 #include "plugin/ValueText.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -501,17 +502,19 @@ void VantrelView::paintScaleLabels (juce::Graphics& g) const
 {
     const auto& p = *palette;
     const auto& font = theme->fonts.value;
-    auto label = [&] (float baseline, const char* s)
+    auto label = [&] (float baseline, double curveValue)
     {
-        const float w = (float) std::strlen (s) * theme->valueAdvance + L::scale::boxPadding;
+        const auto s = std::to_string ((int) std::lround (curveValue * 100.0)) + "%";
+        const float w = (float) s.size() * theme->valueAdvance + L::scale::boxPadding;
         g.setColour (p.ground.withAlpha ((juce::uint8) 217));
         g.fillRect (L::plot.getRight() - L::scale::boxRight - w, baseline - L::scale::boxAbove, w, L::scale::boxHeight);
         text (g, font, L::plot.getRight() - L::scale::textRight, baseline, s, p.textMuted, Align::right);
     };
 
-    label (L::plot.getY() + L::scale::topBaseline, "200%");
-    label (L::plot.getY() + L::plot.getHeight() / 2.0f - L::scale::middleRaise, "100%");
-    label (L::plot.getBottom() - L::scale::bottomRaise, "0%");
+    using vantrel::CurvePoint;
+    label (L::plot.getY() + L::scale::topBaseline, CurvePoint::maxAmount);
+    label (L::plot.getY() + L::plot.getHeight() / 2.0f - L::scale::middleRaise, (CurvePoint::minAmount + CurvePoint::maxAmount) / 2.0);
+    label (L::plot.getBottom() - L::scale::bottomRaise, CurvePoint::minAmount);
 }
 
 // A note answers what the user just did, for a moment: it shows over the

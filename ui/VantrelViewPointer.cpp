@@ -18,6 +18,7 @@ namespace
     constexpr double widthStep = 0.1, newPointWidth = 1.0;
     constexpr juce::uint32 noteMs = 2000;
     const char* const sixPointsNote = "Six points is the most";
+    static_assert (vantrel::Curve::maxPoints == 6, "the note spells the curve's limit out");
 
     using vantrel::ui::ControlKind;
 
