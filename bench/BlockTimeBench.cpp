@@ -1,5 +1,6 @@
-// The worst audio-block times of the plug-in in 64-sample blocks (0.333 ms
-// each at 192 kHz, the argument; 1.333 ms at 48 kHz), with and without a new
+// The worst audio-block times of the plug-in in small host blocks (the
+// arguments: rate and block; 64 samples at 192 kHz are 0.333 ms, 32 at
+// 48 kHz 0.667 ms, the smallest hosts use there), with and without a new
 // curve from the editor before every block, as dragging a curve point sends (from another thread, as the
 // editor's message thread would). Reported in milliseconds of the
 // audio thread's own CPU time (so that other work on this machine does not
@@ -20,8 +21,8 @@
 
 namespace
 {
-    constexpr int blockSize = 64;
     constexpr int seconds = 5;
+    constexpr int curveBlock = 64;   // for evaluating a curve, any block will do
 
     vantrel::Curve curveNumber (int n)
     {
@@ -42,6 +43,7 @@ namespace
     void blockTimes (benchmark::State& state, bool hq, bool curveEdits)
     {
         const auto rate = (double) state.range (0);
+        const auto blockSize = (int) state.range (1);
         VantrelProcessor processor;
         auto* quality = processor.getParameterTree().getParameter ("quality");
         quality->setValueNotifyingHost (hq ? 1.0f : 0.0f);
@@ -103,7 +105,7 @@ namespace
     void BM_CurveEvaluation (benchmark::State& state)
     {
         vantrel::Engine engine;
-        engine.prepare ((double) state.range (0), 2, blockSize);
+        engine.prepare ((double) state.range (0), 2, curveBlock);
         vantrel::Engine::CurveTables tables;
         engine.sizeCurveTables (tables);
         int n = 0;
@@ -115,8 +117,8 @@ namespace
     }
 }
 
-BENCHMARK (BM_BlockTimeHq)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_BlockTimeHqWithCurveEdits)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_BlockTimeLive)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_BlockTimeLiveWithCurveEdits)->Arg (192000)->Arg (48000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeHq)->Args ({ 192000, 64 })->Args ({ 48000, 32 })->Args ({ 48000, 64 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeHqWithCurveEdits)->Args ({ 192000, 64 })->Args ({ 48000, 32 })->Args ({ 48000, 64 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeLive)->Args ({ 192000, 64 })->Args ({ 48000, 32 })->Args ({ 48000, 64 })->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_BlockTimeLiveWithCurveEdits)->Args ({ 192000, 64 })->Args ({ 48000, 32 })->Args ({ 48000, 64 })->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CurveEvaluation)->Arg (48000)->Arg (192000)->Unit (benchmark::kMicrosecond);
