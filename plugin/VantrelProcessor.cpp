@@ -7,6 +7,7 @@
 #include "ui/VantrelEditor.h"
 
 #include <charconv>
+#include <utility>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -534,7 +535,17 @@ void VantrelProcessor::reportLatency()
 }
 
 //==============================================================================
+namespace
+{
+    thread_local VantrelProcessor* madeOnThisThread = nullptr;
+}
+
+VantrelProcessor* takeProcessorMadeOnThisThread() noexcept
+{
+    return std::exchange (madeOnThisThread, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new VantrelProcessor();
+    return madeOnThisThread = new VantrelProcessor();
 }

@@ -140,3 +140,8 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantrelProcessor)
 };
+
+/** The processor the framework's wrapper made last on this thread, once:
+    how the LV2 entry point finds the processor of the instance it just had
+    the framework make. */
+[[nodiscard]] VantrelProcessor* takeProcessorMadeOnThisThread() noexcept;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vantrel::test
 {
@@ -183,6 +184,68 @@ namespace vantrel::test
 
         for (LilvNode* node : { label, minimum, maximum, defaultValue, subject })
             lilv_node_free (node);
+        return info;
+    }
+
+    std::optional<Lv2Host::ControlPortInfo> Lv2Host::describeControlPort (const std::string& symbol) const
+    {
+        LilvNode* symbolNode = lilv_new_string (world, symbol.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, symbolNode);
+        lilv_node_free (symbolNode);
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+        const bool isControlInput = port != nullptr && lilv_port_is_a (plugin, port, inputClass) && lilv_port_is_a (plugin, port, controlClass);
+        lilv_node_free (inputClass);
+        lilv_node_free (controlClass);
+        if (! isControlInput)
+            return std::nullopt;
+
+        ControlPortInfo info;
+        LilvNode* name = lilv_port_get_name (plugin, port);
+        info.name = lilv_node_as_string (name);
+        lilv_node_free (name);
+
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+        for (auto [node, value] : { std::pair { defaultValue, &info.defaultValue }, { minimum, &info.minimum }, { maximum, &info.maximum } })
+        {
+            *value = node != nullptr ? lilv_node_as_float (node) : std::numeric_limits<float>::quiet_NaN();
+            lilv_node_free (node);
+        }
+
+        auto hasProperty = [this, port] (const char* uri)
+        {
+            LilvNode* property = lilv_new_uri (world, uri);
+            const bool has = lilv_port_has_property (plugin, port, property);
+            lilv_node_free (property);
+            return has;
+        };
+        info.toggled = hasProperty (LV2_CORE__toggled);
+        info.enumeration = hasProperty (LV2_CORE__enumeration);
+
+        LilvNode* unitPredicate = lilv_new_uri (world, "http://lv2plug.in/ns/extensions/units#unit");
+        if (LilvNodes* units = lilv_port_get_value (plugin, port, unitPredicate))
+        {
+            if (lilv_nodes_size (units) > 0)
+                info.unit = lilv_node_as_uri (lilv_nodes_get_first (units));
+            lilv_nodes_free (units);
+        }
+        lilv_node_free (unitPredicate);
+
+        if (LilvScalePoints* points = lilv_port_get_scale_points (plugin, port))
+        {
+            std::vector<std::pair<float, std::string>> byValue;
+            LILV_FOREACH (scale_points, i, points)
+            {
+                const LilvScalePoint* point = lilv_scale_points_get (points, i);
+                byValue.emplace_back (lilv_node_as_float (lilv_scale_point_get_value (point)),
+                                      lilv_node_as_string (lilv_scale_point_get_label (point)));
+            }
+            lilv_scale_points_free (points);
+            std::sort (byValue.begin(), byValue.end());
+            for (const auto& entry : byValue)
+                info.choices.push_back (entry.second);
+        }
         return info;
     }
 

@@ -46,6 +46,16 @@ namespace vantrel::test
         };
         std::optional<ParameterInfo> describeParameter (const std::string& symbol) const;
 
+        /** What the bundle's data says of one input control port. */
+        struct ControlPortInfo
+        {
+            std::string name, unit;   // the unit's URI, or empty
+            float minimum = 0, maximum = 0, defaultValue = 0;
+            bool toggled = false, enumeration = false;
+            std::vector<std::string> choices;   // the scale points' labels, by value
+        };
+        std::optional<ControlPortInfo> describeControlPort (const std::string& symbol) const;
+
         /** Whether the control input accepts MIDI events. */
         bool acceptsMidi() const;
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -270,4 +271,91 @@ TEST (Lv2Host, InstantiatesWhereTheHostLabelsTheBlockLengthsLoosely)
         host.process (audio, [] { return 512; });
         EXPECT_EQ (audio, expected) << (form == Form::long64 ? "atom:Long" : "atom:Int of 8 bytes");
     }
+}
+
+TEST (Lv2Host, EveryParameterButBypassIsAlsoAControlPortThatSetsIt)
+{
+    auto viaPorts = load(), viaProperties = load();
+    ASSERT_NE (viaPorts, nullptr);
+    ASSERT_NE (viaProperties, nullptr);
+
+    const std::string units = "http://lv2plug.in/ns/extensions/units#";
+    for (const auto& p : vantrel::parameterTable)
+    {
+        SCOPED_TRACE (p.id);
+        const auto port = viaPorts->describeControlPort (p.id);
+        if (std::string_view (p.id) == vantrel::ids::bypass)
+        {
+            // The host's own bypass, the "enabled" port, drives it.
+            EXPECT_FALSE (port.has_value());
+            continue;
+        }
+        ASSERT_TRUE (port.has_value());
+        EXPECT_EQ (port->name, p.name);
+        EXPECT_EQ (port->minimum, p.low);
+        EXPECT_EQ (port->maximum, p.high);
+        EXPECT_EQ (port->defaultValue, p.defaultValue);
+        EXPECT_EQ (port->toggled, p.kind == vantrel::ParameterInfo::Kind::onOff);
+        EXPECT_EQ (port->enumeration, p.kind == vantrel::ParameterInfo::Kind::choice);
+        const std::vector<std::string> choices = p.kind == vantrel::ParameterInfo::Kind::choice
+                                                     ? std::vector<std::string> (p.choices.begin(), p.choices.end())
+                                                     : std::vector<std::string> {};
+        EXPECT_EQ (port->choices, choices);
+        EXPECT_EQ (port->unit, p.kind == vantrel::ParameterInfo::Kind::percent    ? units + "pc"
+                               : p.kind == vantrel::ParameterInfo::Kind::decibels ? units + "db"
+                                                                                  : std::string());
+    }
+
+    // Values set on the ports sound as the same values sent as properties.
+    const std::pair<const char*, float> settings[] { { vantrel::ids::amount, 70.0f }, { vantrel::ids::quality, 0.0f },
+                                                     { vantrel::ids::character, 1.0f }, { vantrel::ids::output, -6.5f },
+                                                     { vantrel::ids::autoGain, 0.0f } };
+    for (const auto& [id, value] : settings)
+    {
+        viaPorts->setControl (id, value);
+        viaProperties->setParameter (id, value);
+    }
+    auto fromPorts = programme (24000), fromProperties = programme (24000);
+    viaPorts->process (fromPorts, [] { return 512; });
+    viaProperties->process (fromProperties, [] { return 512; });
+    EXPECT_EQ (fromPorts, fromProperties);
+
+    const auto saved = decode (pluginStateOf (viaPorts->saveState()));
+    ASSERT_NE (saved, nullptr);
+    for (const auto& [id, value] : settings)
+        EXPECT_FLOAT_EQ (saved->getParameterTree().getRawParameterValue (id)->load(), value) << id;
+}
+
+TEST (Lv2Host, AStateSavedBeforeTheControlPortsRestoresAndWinsOverThePortsAsTheyStand)
+{
+    // Saved by the LV2 of version 0.9.1, which had no control ports: Amount
+    // 71, Character, Live, Output -3.5 dB and a curve. Restored into an
+    // instance whose ports stand at their defaults, the state's values hold;
+    // a port the host then changes sets its parameter.
+    std::ifstream file (VANTREL_LV2_STATE_0_9_1);
+    ASSERT_TRUE (file.good()) << VANTREL_LV2_STATE_0_9_1;
+    const std::string saved { std::istreambuf_iterator<char> (file), {} };
+
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+    host->restoreState (saved);
+    auto audio = programme (4800);
+    host->process (audio, [] { return 512; });
+
+    auto restored = decode (pluginStateOf (host->saveState()));
+    ASSERT_NE (restored, nullptr);
+    auto plain = [&restored] (const char* id) { return restored->getParameterTree().getRawParameterValue (id)->load(); };
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::amount), 71.0f);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::character), 1.0f);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::quality), 0.0f);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::output), -3.5f);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::shape), vantrel::defaultOf (vantrel::ids::shape));
+    EXPECT_TRUE (restored->getCurve().sameAs (vantrel::test::exampleCurve()));
+
+    host->setControl (vantrel::ids::amount, 40.0f);
+    host->process (audio, [] { return 512; });
+    restored = decode (pluginStateOf (host->saveState()));
+    ASSERT_NE (restored, nullptr);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::amount), 40.0f);
+    EXPECT_FLOAT_EQ (plain (vantrel::ids::character), 1.0f);
 }

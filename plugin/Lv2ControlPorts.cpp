@@ -1,0 +1,112 @@
+#include "Lv2ControlPorts.h"
+
+#include "dsp/FactoryPresets.h"
+
+#include <cstdio>
+#include <regex>
+
+namespace vantrel::lv2
+{
+
+namespace
+{
+    /** A Turtle decimal: always with a point, as lv2:default and its
+        neighbours want a float. */
+    std::string decimal (float value)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.1f", (double) value);
+        return text;
+    }
+
+    std::string portTurtle (std::uint32_t index, const ParameterInfo& p)
+    {
+        std::string t = "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+                        "\t\tlv2:index " + std::to_string (index) + " ;\n"
+                        "\t\tlv2:symbol \"" + p.id + "\" ;\n"
+                        "\t\tlv2:name \"" + p.name + "\" ;\n"
+                        "\t\tlv2:default " + decimal (p.defaultValue) + " ;\n"
+                        "\t\tlv2:minimum " + decimal (p.low) + " ;\n"
+                        "\t\tlv2:maximum " + decimal (p.high) + " ;\n";
+
+        switch (p.kind)
+        {
+            case ParameterInfo::Kind::percent:
+                t += "\t\tunits:unit units:pc ;\n";
+                break;
+            case ParameterInfo::Kind::decibels:
+                t += "\t\tunits:unit units:db ;\n";
+                break;
+            case ParameterInfo::Kind::onOff:
+                t += "\t\tlv2:portProperty lv2:toggled ;\n";
+                break;
+            case ParameterInfo::Kind::choice:
+                t += "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
+                for (size_t i = 0; i < p.choices.size(); ++i)
+                    t += std::string (i == 0 ? "\t\tlv2:scalePoint " : " , ") + "[ rdfs:label \"" + p.choices[i]
+                       + "\" ; rdf:value " + decimal ((float) i) + " ]";
+                t += " ;\n";
+                break;
+        }
+        return t;
+    }
+
+    /** The highest lv2:index in a description, or −1. */
+    long highestPortIndex (const std::string& turtle)
+    {
+        static const std::regex index ("lv2:index ([0-9]+)");
+        long highest = -1;
+        for (std::sregex_iterator it (turtle.begin(), turtle.end(), index), end; it != end; ++it)
+            highest = std::max (highest, std::stol ((*it)[1]));
+        return highest;
+    }
+}
+
+std::string withControlPorts (const std::string& dspTurtle)
+{
+    // The framework ends its port list with the enabled port, then names the
+    // options it supports.
+    static const std::string listEnd = "\t] ;\n\topts:supportedOption";
+    const auto at = dspTurtle.rfind (listEnd);
+    if (at == std::string::npos || highestPortIndex (dspTurtle) != (long) firstControlPort - 1)
+        return {};
+
+    std::string ports;
+    for (std::uint32_t i = 0; i < numControlPorts; ++i)
+        ports += "\t] , [\n" + portTurtle (firstControlPort + i, parameterTable[i]);
+
+    auto result = dspTurtle;
+    result.insert (at, ports);
+    return result;
+}
+
+std::string withPresetPortValues (const std::string& manifestTurtle)
+{
+    // The framework's presets hold only the program in their state.
+    static const std::regex programState ("\tstate:state \\[ <[^>]*:Program> \"([0-9]+)\"\\^\\^xsd:int ; \\]");
+    const auto presets = factoryPresets();
+
+    std::string result;
+    size_t copied = 0, found = 0;
+    for (std::sregex_iterator it (manifestTurtle.begin(), manifestTurtle.end(), programState), end; it != end; ++it, ++found)
+    {
+        const auto program = std::stoul ((*it)[1]);
+        if (program >= presets.size())
+            return {};
+
+        std::string ports = "\tlv2:port ";
+        for (std::uint32_t i = 0; i < numControlPorts; ++i)
+            ports += std::string (i == 0 ? "" : " ,\n\t\t") + "[ lv2:symbol \"" + parameterTable[i].id + "\" ; pset:value "
+                   + decimal (presets[program].values[i]) + " ]";
+        ports += " ;\n";
+
+        const auto at = (size_t) it->position();
+        result += manifestTurtle.substr (copied, at - copied) + ports;
+        copied = at;
+    }
+    if (found != presets.size())
+        return {};
+    return result + manifestTurtle.substr (copied);
+}
+
+} // namespace vantrel::lv2

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dsp/Parameters.h"
+
+#include <cstdint>
+#include <string>
+
+/** The parameters as LV2 input control ports, for hosts that know only
+    those: the same parameters the framework offers as patch properties, with
+    their ranges, defaults, units, toggles and choices, after the framework's
+    own ports (two audio inputs and outputs, the atom input and output,
+    latency, free-wheeling and enabled).
+
+    Bypass is not among them: the framework's enabled port, which hosts take
+    for their own bypass switch, already drives it. */
+namespace vantrel::lv2
+{
+    /** The index of the first control port, one past the framework's. */
+    inline constexpr std::uint32_t firstControlPort = 9;
+
+    /** Every parameter of the table but the last, Bypass. */
+    inline constexpr std::uint32_t numControlPorts = (std::uint32_t) parameterTable.size() - 1;
+    static_assert (std::string_view (parameterTable.back().id) == ids::bypass, "Bypass is the one parameter without a port");
+
+    /** The parameter behind a port index, or nullptr for another port. */
+    [[nodiscard]] constexpr const ParameterInfo* parameterAtPort (std::uint32_t port) noexcept
+    {
+        return port >= firstControlPort && port - firstControlPort < numControlPorts ? &parameterTable[port - firstControlPort]
+                                                                                      : nullptr;
+    }
+
+    /** The plug-in's description as the framework wrote it, with the control
+        ports added to its port list; empty where the description does not
+        end its port list with index `firstControlPort − 1` as expected. */
+    [[nodiscard]] std::string withControlPorts (const std::string& dspTurtle);
+
+    /** The bundle's manifest as the framework wrote it, each factory preset
+        given its control ports' values beside the program its state names,
+        so that a host loading it sets the ports as the state sets the
+        parameters; empty where a preset is not found as expected. */
+    [[nodiscard]] std::string withPresetPortValues (const std::string& manifestTurtle);
+}
