@@ -73,7 +73,7 @@ std::string withControlPorts (const std::string& dspTurtle)
 
     std::string ports;
     for (std::uint32_t i = 0; i < numControlPorts; ++i)
-        ports += "\t] , [\n" + portTurtle (firstControlPort + i, parameterTable[i]);
+        ports += "\t] , [\n" + portTurtle (firstControlPort + i, controlPortParameter (i));
 
     auto result = dspTurtle;
     result.insert (at, ports);
@@ -96,8 +96,8 @@ std::string withPresetPortValues (const std::string& manifestTurtle)
 
         std::string ports = "\tlv2:port ";
         for (std::uint32_t i = 0; i < numControlPorts; ++i)
-            ports += std::string (i == 0 ? "" : " ,\n\t\t") + "[ lv2:symbol \"" + parameterTable[i].id + "\" ; pset:value "
-                   + decimal (presets[program].values[i]) + " ]";
+            ports += std::string (i == 0 ? "" : " ,\n\t\t") + "[ lv2:symbol \"" + controlPortParameter (i).id
+                   + "\" ; pset:value " + decimal (presets[program].values[tableIndexOfPort[i]]) + " ]";
         ports += " ;\n";
 
         const auto at = (size_t) it->position();

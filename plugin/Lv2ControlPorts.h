@@ -2,6 +2,7 @@
 
 #include "dsp/Parameters.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,15 +19,31 @@ namespace vantrel::lv2
     /** The index of the first control port, one past the framework's. */
     inline constexpr std::uint32_t firstControlPort = 9;
 
-    /** Every parameter of the table but the last, Bypass. */
+    /** A port for every parameter of the table but Bypass. */
     inline constexpr std::uint32_t numControlPorts = (std::uint32_t) parameterTable.size() - 1;
-    static_assert (std::string_view (parameterTable.back().id) == ids::bypass, "Bypass is the one parameter without a port");
 
-    /** The parameter behind a port index, or nullptr for another port. */
-    [[nodiscard]] constexpr const ParameterInfo* parameterAtPort (std::uint32_t port) noexcept
+    /** Where each control port's parameter stands in the table: the table's
+        order without Bypass, so that a parameter added to the table adds
+        the last port and every other port keeps its index. */
+    inline constexpr auto tableIndexOfPort = []
     {
-        return port >= firstControlPort && port - firstControlPort < numControlPorts ? &parameterTable[port - firstControlPort]
-                                                                                      : nullptr;
+        std::array<size_t, numControlPorts> indices {};
+        for (size_t t = 0, port = 0; t < parameterTable.size(); ++t)
+            if (std::string_view (parameterTable[t].id) != ids::bypass)
+                indices[port++] = t;
+        return indices;
+    }();
+
+    /** The parameter of control port `i` (0 is the first control port). */
+    [[nodiscard]] constexpr const ParameterInfo& controlPortParameter (std::uint32_t i) noexcept
+    {
+        return parameterTable[tableIndexOfPort[i]];
+    }
+
+    /** Whether a port index is one of the control ports. */
+    [[nodiscard]] constexpr bool isControlPort (std::uint32_t port) noexcept
+    {
+        return port >= firstControlPort && port - firstControlPort < numControlPorts;
     }
 
     /** The plug-in's description as the framework wrote it, with the control

@@ -164,7 +164,7 @@ namespace
         {
             seen.fill (std::numeric_limits<float>::quiet_NaN());
             for (std::uint32_t i = 0; i < numControlPorts; ++i)
-                parameters[i] = processor.getParameterTree().getParameter (vantrel::parameterTable[i].id);
+                parameters[i] = processor.getParameterTree().getParameter (vantrel::lv2::controlPortParameter (i).id);
         }
 
         /** Before a block: the ports the host changed set their parameters. */
@@ -208,7 +208,7 @@ namespace
     void connectPort (LV2_Handle handle, uint32_t port, void* data)
     {
         auto& instance = instanceOf (handle);
-        if (vantrel::lv2::parameterAtPort (port) != nullptr)
+        if (vantrel::lv2::isControlPort (port))
             instance.ports[port - firstControlPort] = static_cast<const float*> (data);
         else
             framework().connect_port (instance.framework, port, data);
@@ -425,7 +425,7 @@ namespace
 
     void portEvent (LV2UI_Handle ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
     {
-        if (vantrel::lv2::parameterAtPort (port) == nullptr)
+        if (! vantrel::lv2::isControlPort (port))
         {
             frameworkUi().port_event (ui, port, size, format, buffer);
             return;
