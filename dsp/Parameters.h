@@ -6,7 +6,7 @@
 namespace vantrel
 {
 
-/** The ten parameter identifiers. Hosts automate and projects save the
+/** The parameter identifiers. Hosts automate and projects save the
     parameters under these exact, case-sensitive strings: never change them. */
 namespace ids
 {
@@ -20,10 +20,6 @@ namespace ids
     inline constexpr const char* character = "character";
     inline constexpr const char* quality = "quality";
     inline constexpr const char* bypass = "bypass";
-
-    /** In the order the parameters are created and hosts list them. */
-    inline constexpr const char* all[] { amount, shape, restore, mix, output,
-                                         autoGain, delta, character, quality, bypass };
 }
 
 /** One automatable parameter, as the plug-in, the engine and the renderer
@@ -47,7 +43,7 @@ struct ParameterInfo
 };
 
 /** Every parameter, in the order they are created and hosts list them. */
-inline constexpr std::array<ParameterInfo, 10> parameterTable { {
+inline constexpr auto parameterTable = std::to_array<ParameterInfo> ({
     { .id = ids::amount, .name = "Amount", .kind = ParameterInfo::Kind::percent, .low = 0.0f, .high = 100.0f,
       .defaultValue = 30.0f, .unit = "%", .optionWord = "amount", .choices = {}, .words = {} },
     { .id = ids::shape, .name = "Shape", .kind = ParameterInfo::Kind::percent, .low = 0.0f, .high = 100.0f,
@@ -68,7 +64,16 @@ inline constexpr std::array<ParameterInfo, 10> parameterTable { {
       .defaultValue = 1.0f, .unit = "", .optionWord = "quality", .choices = { "Live", "HQ" }, .words = { "live", "hq" } },
     { .id = ids::bypass, .name = "Bypass", .kind = ParameterInfo::Kind::onOff, .low = 0.0f, .high = 1.0f,
       .defaultValue = 0.0f, .unit = "", .optionWord = "bypass", .choices = {}, .words = { "off", "on" } },
-} };
+});
+
+/** The identifiers alone, in the table's order. */
+inline constexpr auto parameterIds = []
+{
+    std::array<const char*, parameterTable.size()> result {};
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+        result[i] = parameterTable[i].id;
+    return result;
+}();
 
 /** The table's entry for an identifier (the first entry for an unknown one,
     which a compile-time use turns into an error). */

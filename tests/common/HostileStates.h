@@ -83,7 +83,7 @@ inline std::vector<HostileState> hostileStates()
     for (const char* number : { "abc", "", "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999", "0x10", "1,5", " 42 " })
     {
         const juce::String n (number);
-        for (const char* id : vantrel::ids::all)
+        for (const char* id : vantrel::parameterIds)
             addXml (juce::String (id) + " value \"" + n + "\"", "<PARAM id=\"" + juce::String (id) + "\" value=\"" + n + "\"/>");
         addXml ("curve point \"" + n + "\"", "<CURVE><POINT freq=\"" + n + "\" amount=\"" + n + "\" width=\"" + n + "\"/></CURVE>");
         addXml ("editorScale \"" + n + "\"", {}, " editorScale=\"" + n + "\"");
@@ -122,7 +122,7 @@ inline std::vector<HostileState> hostileStates()
 inline juce::String brokenInvariant (VantrelProcessor& p)
 {
     auto& tree = p.getParameterTree();
-    for (const char* id : vantrel::ids::all)
+    for (const char* id : vantrel::parameterIds)
     {
         const auto value = tree.getRawParameterValue (id)->load();
         const auto range = tree.getParameter (id)->getNormalisableRange();
@@ -157,7 +157,7 @@ inline juce::String brokenRoundTrip (VantrelProcessor& p)
     VantrelProcessor fresh;
     fresh.setStateInformation (block.getData(), (int) block.getSize());
 
-    for (const char* id : vantrel::ids::all)
+    for (const char* id : vantrel::parameterIds)
     {
         const auto before = p.getParameterTree().getRawParameterValue (id)->load();
         const auto after = fresh.getParameterTree().getRawParameterValue (id)->load();

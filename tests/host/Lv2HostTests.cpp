@@ -127,7 +127,7 @@ TEST (Lv2Host, BundleDescribesTheParametersAsTheProcessorHasThem)
     EXPECT_FALSE (host->acceptsMidi());
 
     VantrelProcessor processor;
-    for (const char* id : vantrel::ids::all)
+    for (const char* id : vantrel::parameterIds)
     {
         const auto info = host->describeParameter (id);
         ASSERT_TRUE (info.has_value()) << id;

@@ -46,7 +46,7 @@ TEST (Parameters, TenInHostOrderWithTheirNamesAndDefaultTexts)
         EXPECT_EQ (p->getCurrentValueAsText(), row.defaultText) << row.id;
         EXPECT_EQ (p->getLabel(), row.label) << row.id;
         EXPECT_EQ (p->getVersionHint(), 1);
-        EXPECT_STREQ (vantrel::ids::all[i], row.id);
+        EXPECT_STREQ (vantrel::parameterTable[(size_t) i].id, row.id);
     }
 
     EXPECT_EQ (processor.getBypassParameter(), processor.getParameterTree().getParameter ("bypass"));

@@ -46,7 +46,7 @@ namespace
         {
             p.addListener (&silent);
             p.removeListener (&silent);
-            for (const char* id : vantrel::ids::all)
+            for (const char* id : vantrel::parameterIds)
             {
                 tree.addParameterListener (id, &silent);
                 tree.removeParameterListener (id, &silent);
@@ -71,7 +71,7 @@ namespace
 
             RealtimeProbe probe;
             probe.ignoreLocksOf (frameworkLocks);
-            for (const char* id : vantrel::ids::all)
+            for (const char* id : vantrel::parameterIds)
             {
                 auto* parameter = tree.getParameter (id);
                 const bool isSwitch = parameter->getNumSteps() == 2;

@@ -318,7 +318,7 @@ TEST (SavedState, EveryParameterIsSavedWithTheValueInEffect)
 
     VantrelProcessor reopened;
     restore (reopened, block);
-    for (const char* id : vantrel::ids::all)
+    for (const char* id : vantrel::parameterIds)
     {
         const auto inEffect = p.getParameterTree().getRawParameterValue (id)->load();
         const auto* param = xml->getChildByAttribute ("id", id);
