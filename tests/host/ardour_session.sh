@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Ardour 7 as Debian ships it, headless through its Lua session tool on the
+# dummy backend: a session with the LV2 on a track reads the parameters'
+# defaults through its controls (the control ports; Ardour before 9 reads no
+# patch properties), sets Amount to 70 there, and saves; the plug-in's own
+# saved state holds 70 too, and the reopened session still reads 70.
+# Exit 77 (skipped) where ardour7-lua is not installed.
+set -u
+bundle_dir="$1"
+uri="$2"
+
+source "$(dirname "$0")/app_in_display.sh"
+require_tools ardour7-lua python3
+
+work="$HOME"
+session="$work/session"
+
+# Finds a control by its label: the n Ardour counts over every control port,
+# outputs included.
+find_control='
+local function control (plug, label)
+  for n = 0, plug:parameter_count () - 1 do
+    local index = plug:nth_parameter (n, false)
+    if plug:parameter_label (index) == label then return n end
+  end
+  error ("no control " .. label)
+end
+local labels = { "Amount", "Shape", "Restore", "Mix", "Output", "Auto gain", "Delta", "Character", "Quality" }
+local function report (word, p, plug, label)
+  local value = ARDOUR.LuaAPI.get_processor_param (p, control (plug, label), false)
+  print (word .. "|" .. label .. "|" .. tostring (value))
+end'
+
+cat >"$work/create.lua" <<EOF
+$find_control
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = create_session ("$session", "vantrel", 48000)
+assert (s, "no session")
+local tracks = s:new_audio_track (2, 2, nil, 1, "Track", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+local p = ARDOUR.LuaAPI.new_plugin (s, "$uri", ARDOUR.PluginType.LV2, "")
+assert (not p:isnil (), "the plug-in did not load")
+tracks:front ():add_processor_by_index (p, 0, nil, true)
+local plug = p:to_insert ():plugin (0)
+for _, label in ipairs (labels) do
+  report ("default", p, plug, label)
+end
+ARDOUR.LuaAPI.set_processor_param (p, control (plug, "Amount"), 70)
+ARDOUR.LuaAPI.usleep (500000)   -- a few hundred blocks, so that the plug-in has read it
+report ("set", p, plug, "Amount")
+s:save_state ("", false, false, false, false, false)
+close_session ()
+EOF
+
+cat >"$work/reopen.lua" <<EOF
+$find_control
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = load_session ("$session", "vantrel")
+assert (s, "the session did not open")
+for route in s:get_routes ():iter () do
+  local p = route:nth_plugin (0)
+  if not p:isnil () then
+    local plug = p:to_insert ():plugin (0)
+    for _, label in ipairs (labels) do
+      report ("reopened", p, plug, label)
+    end
+  end
+end
+close_session ()
+EOF
+
+run_lua() {
+    LV2_PATH="$bundle_dir" timeout 120 ardour7-lua "$work/$1.lua" >"$work/$1.log" 2>&1 \
+        || { echo "ardour7-lua $1.lua failed:"; cat "$work/$1.log"; exit 1; }
+}
+run_lua create
+run_lua reopen
+
+python3 - "$work" "$uri" <<'PY'
+import glob, re, sys
+work, uri = sys.argv[1], sys.argv[2]
+
+def values(log, word):
+    found = {}
+    for line in open(f"{work}/{log}.log"):
+        parts = line.rstrip("\n").split("|")
+        if parts[0] == word:
+            found[parts[1]] = float(parts[2])
+    return found
+
+failures = []
+defaults = {"Amount": 30, "Shape": 50, "Restore": 0, "Mix": 100, "Output": 0,
+            "Auto gain": 1, "Delta": 0, "Character": 0, "Quality": 1}
+if values("create", "default") != defaults:
+    failures.append(f"defaults read {values('create', 'default')}, expected {defaults}")
+if values("create", "set").get("Amount") != 70:
+    failures.append(f"Amount read {values('create', 'set')} once set to 70")
+reopened = values("reopen", "reopened")
+if reopened != dict(defaults, Amount=70):
+    failures.append(f"the reopened session reads {reopened}")
+
+# The plug-in's own state as Ardour saved it: the framework's text form of
+# the state's bytes (six bits a digit, lowest bit first), holding the
+# parameters as XML.
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+states = glob.glob(f"{work}/session/plugins/*/state*/state.ttl")
+text = re.search(r':StateString> "([0-9]+)\.([^"]*)"', open(states[0]).read()) if states else None
+if text is None:
+    failures.append("no saved plug-in state")
+else:
+    size, digits = int(text.group(1)), text.group(2)
+    data = bytearray(size)
+    for i, digit in enumerate(digits):
+        value = alphabet.index(digit)
+        for bit in range(6):
+            position = i * 6 + bit
+            if position // 8 < size and value >> bit & 1:
+                data[position // 8] |= 1 << (position % 8)
+    if not re.search(rb'<PARAM id="amount" value="70(\.0)?"', bytes(data)):
+        failures.append("the plug-in's saved state does not hold Amount 70: " + bytes(data).decode("utf-8", "replace"))
+
+for f in failures:
+    print(f)
+if not failures:
+    print("Ardour 7 reads the defaults, sets Amount 70 through its control, and reads it back after reopening")
+sys.exit(1 if failures else 0)
+PY
