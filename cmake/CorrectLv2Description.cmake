@@ -13,14 +13,14 @@
 # - The editor's description names ui:noUserResize as extension data and
 #   the options interface as a feature: neither is what it claims, and
 #   neither is asked for that way.
-# - Hosts show the description; it says which hosts read the parameters.
+# - Hosts show the description: what the plug-in does.
 
 if (NOT BUNDLE)
     message (FATAL_ERROR "BUNDLE is not set")
 endif ()
 
 set (description
-    "Makes a sound thinner: takes away low-mid weight and the fill between partials and overtones above a tracked fundamental, and can undo soft clipping. Ardour before version 9 shows this LV2's parameters as 0 and ignores their values: use the VST3 there.")
+    "Makes a sound thinner: takes away low-mid weight and the fill between partials and overtones above a tracked fundamental, and can undo soft clipping.")
 
 # Each replacement is a quoted argument: CMake splits lists at semicolons,
 # which end every Turtle statement, but never a quoted argument.
