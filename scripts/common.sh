@@ -14,14 +14,15 @@ VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
 # nlohmann-json writes its reports; GNU parallel runs the README's recipe for
 # many machines. dpkg-dev, help2man and lintian make and check the Debian
 # package, debootstrap the minimal system it is installed into for its test.
-# Ardour runs the LV2 in a real host's headless sessions (ardour7-lua).
+# Ardour runs the LV2 in a real host's headless sessions (ardour7-lua), and
+# Audacity, driven through its script module, in another.
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev libebur128-dev nlohmann-json3-dev parallel
     jackd2 jalv lilv-utils lv2-dev sordi sox flac xvfb xdotool x11-apps imagemagick
     dpkg-dev help2man lintian debootstrap
-    ardour
+    ardour audacity
 )
 
 say() { printf '%s\n' "$*"; }
