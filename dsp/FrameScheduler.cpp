@@ -33,7 +33,12 @@ void FrameScheduler::prepare (const Layout& newLayout)
 
 void FrameScheduler::reset() noexcept
 {
-    hopCounter.fill (0);
+    // A frame falls due each time a resolution's counter reaches its hop.
+    for (int r = 0; r < numResolutions; ++r)
+    {
+        const auto hop = layout.hop[(size_t) r];
+        hopCounter[(size_t) r] = hop > 0 ? (int) ((hop - gridStart % hop) % hop) : 0;
+    }
     for (auto& queue : waiting)
         queue.first = queue.count = 0;
 

@@ -80,6 +80,11 @@ class FrameScheduler
 public:
     static constexpr int numResolutions = 3;
 
+    /** Where every resolution's frame grid starts, in samples after the
+        reset: frames fall due at this plus whole hops. The stream's start;
+        staggering instances would start it elsewhere. */
+    static constexpr std::int64_t gridStart = 0;
+
     /** Sizes of the resolutions, in samples: hops, and the slack of the
         smaller ones (the large one's is unused), and the large frame's
         grace. */
