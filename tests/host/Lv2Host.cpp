@@ -11,11 +11,18 @@
 #include <lv2/midi/midi.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace vantrel::test
 {
@@ -348,5 +355,123 @@ namespace vantrel::test
             return;
         lilv_state_restore (state, instance, restoreControl, this, 0, features.data());
         lilv_state_free (state);
+    }
+
+    //==============================================================================
+    Lv2Host::Editor::Editor (Lv2Host& forHost) : host (forHost)
+    {
+        auto* x = XOpenDisplay (nullptr);
+        display = x;
+        LilvUIs* uis = lilv_plugin_get_uis (host.plugin);
+        const LilvUI* first = uis != nullptr ? lilv_uis_get (uis, lilv_uis_begin (uis)) : nullptr;
+        if (x == nullptr || first == nullptr)
+        {
+            lilv_uis_free (uis);
+            return;
+        }
+
+        window = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, 960, 600, 0, 0, 0);
+        XMapWindow (x, window);
+        XFlush (x);
+
+        // The editor's library is the plug-in's, which lilv has loaded.
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (first)), nullptr);
+        char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (first)), nullptr);
+        void* library = dlopen (binary, RTLD_NOW | RTLD_NOLOAD);
+        const auto entry = library != nullptr ? reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) : nullptr;
+        const auto* ours = entry != nullptr ? entry (0) : nullptr;
+        descriptor = ours;
+
+        if (ours != nullptr)
+        {
+            const LV2_Feature access { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (host.instance) };
+            const LV2_Feature parent { LV2_UI__parent, reinterpret_cast<void*> (window) };
+            const LV2_Feature idle { LV2_UI__idleInterface, nullptr };
+            const LV2_Feature* features[] { &host.mapFeatureEntry, &access, &parent, &idle, nullptr };
+            LV2UI_Widget widget = nullptr;
+            ui = ours->instantiate (ours, host.pluginUri.c_str(), bundle, write, this, &widget, features);
+        }
+        if (library != nullptr)
+            dlclose (library);   // only the reference taken here
+        lilv_free (binary);
+        lilv_free (bundle);
+        lilv_uis_free (uis);
+
+        // As hosts do on opening: every control port's value.
+        if (ui != nullptr)
+            for (auto& [symbol, value] : host.controls)
+                ours->port_event (ui, portIndex (symbol), sizeof (float), 0, value.get());
+    }
+
+    bool Lv2Host::Editor::prepareDisplay()
+    {
+        // Kept open: a display server without clients may reset, and forget
+        // its atoms.
+        static Display* const x = XOpenDisplay (nullptr);
+        if (x == nullptr)
+            return false;
+        for (const char* atom : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "WM_CHANGE_STATE",
+                                  "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_PING",
+                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS",
+                                  "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE" })
+            XInternAtom (x, atom, False);
+        XSync (x, False);
+        return true;
+    }
+
+    Lv2Host::Editor::~Editor()
+    {
+        if (ui != nullptr)
+            static_cast<const LV2UI_Descriptor*> (descriptor)->cleanup (ui);
+        if (auto* x = static_cast<Display*> (display))
+        {
+            if (window != 0)
+                XDestroyWindow (x, window);
+            XCloseDisplay (x);
+        }
+    }
+
+    void Lv2Host::Editor::idleFor (int milliseconds)
+    {
+        const auto* ours = static_cast<const LV2UI_Descriptor*> (descriptor);
+        const auto* idle = ours != nullptr && ours->extension_data != nullptr
+                               ? static_cast<const LV2UI_Idle_Interface*> (ours->extension_data (LV2_UI__idleInterface))
+                               : nullptr;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (ui != nullptr && idle != nullptr && std::chrono::steady_clock::now() < end)
+        {
+            idle->idle (ui);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    }
+
+    uint32_t Lv2Host::Editor::portIndex (const std::string& symbol) const
+    {
+        LilvNode* name = lilv_new_string (host.world, symbol.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (host.plugin, name);
+        lilv_node_free (name);
+        return port != nullptr ? lilv_port_get_index (host.plugin, port) : std::numeric_limits<uint32_t>::max();
+    }
+
+    std::optional<float> Lv2Host::Editor::written (const std::string& symbol) const
+    {
+        const uint32_t index = portIndex (symbol);
+        for (auto it = writes.rbegin(); it != writes.rend(); ++it)
+            if (it->first == index)
+                return it->second;
+        return std::nullopt;
+    }
+
+    void Lv2Host::Editor::write (void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        // Control port values come as plain floats; the host sets the port.
+        auto& self = *static_cast<Editor*> (controller);
+        if (protocol != 0 || size != sizeof (float))
+            return;
+        float value = 0.0f;
+        std::memcpy (&value, buffer, sizeof (value));
+        self.writes.emplace_back (port, value);
+        self.host.setControl (lilv_node_as_string (lilv_port_get_symbol (self.host.plugin, lilv_plugin_get_port_by_index (self.host.plugin, port))), value);
     }
 }

@@ -86,6 +86,42 @@ namespace vantrel::test
             last block. */
         int latency() const { return (int) latencyPort; }
 
+        /** The plug-in's own editor, opened as a host with instance access
+            opens it: in a window of a display, told the control ports'
+            values, its port writes recorded and set on the ports, and kept
+            alive by the host's idle calls. */
+        class Editor
+        {
+        public:
+            explicit Editor (Lv2Host& host);
+            ~Editor();
+
+            /** Makes the window manager's atoms in the display, as a desktop
+                has them: the framework looks them up, without making them,
+                once, when the plug-in is made. Call before the host is made;
+                false without a display. */
+            static bool prepareDisplay();
+
+            bool opened() const { return ui != nullptr; }
+
+            /** Calls the editor's idle function for `milliseconds`. */
+            void idleFor (int milliseconds);
+
+            /** The last value the editor wrote to a control port, if any. */
+            std::optional<float> written (const std::string& symbol) const;
+
+        private:
+            static void write (void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);
+            uint32_t portIndex (const std::string& symbol) const;
+
+            Lv2Host& host;
+            void* display = nullptr;
+            unsigned long window = 0;
+            const void* descriptor = nullptr;   // the LV2UI_Descriptor
+            void* ui = nullptr;
+            std::vector<std::pair<uint32_t, float>> writes;
+        };
+
         /** The plug-in's state as the host would keep it in a session file. */
         std::string saveState();
         void restoreState (const std::string& turtle);
