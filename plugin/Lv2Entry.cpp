@@ -384,25 +384,14 @@ namespace
         // The host gives the editor our instance; the framework's editor
         // wants the framework's.
         Instance* instance = nullptr;
-        std::vector<LV2_Feature> copies;
-        std::vector<const LV2_Feature*> forFramework;
         for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
             if (std::string_view ((*f)->URI) == LV2_INSTANCE_ACCESS_URI && (*f)->data != nullptr)
                 instance = static_cast<Instance*> ((*f)->data);
 
-        copies.reserve (1);
+        const LV2_Feature frameworkAccess { LV2_INSTANCE_ACCESS_URI, instance != nullptr ? instance->framework : nullptr };
+        std::vector<const LV2_Feature*> forFramework;
         for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        {
-            if (instance != nullptr && std::string_view ((*f)->URI) == LV2_INSTANCE_ACCESS_URI)
-            {
-                copies.push_back ({ LV2_INSTANCE_ACCESS_URI, instance->framework });
-                forFramework.push_back (&copies.back());
-            }
-            else
-            {
-                forFramework.push_back (*f);
-            }
-        }
+            forFramework.push_back (instance != nullptr && std::string_view ((*f)->URI) == LV2_INSTANCE_ACCESS_URI ? &frameworkAccess : *f);
         forFramework.push_back (nullptr);
 
         auto* const ui = frameworkUi().instantiate (descriptor, pluginUri, bundlePath, write, controller, widget, forFramework.data());
