@@ -2,7 +2,7 @@
 
 #include "dsp/FactoryPresets.h"
 
-#include <cstdio>
+#include <charconv>
 #include <regex>
 
 namespace vantrel::lv2
@@ -10,13 +10,14 @@ namespace vantrel::lv2
 
 namespace
 {
-    /** A Turtle decimal: always with a point, as lv2:default and its
-        neighbours want a float. */
+    /** A Turtle decimal: the float's shortest exact text, always with a
+        point, as lv2:default and its neighbours want a float. */
     std::string decimal (float value)
     {
         char text[32];
-        std::snprintf (text, sizeof (text), "%.1f", (double) value);
-        return text;
+        const auto end = std::to_chars (text, text + sizeof (text), value, std::chars_format::fixed).ptr;
+        std::string result (text, end);
+        return result.find ('.') == std::string::npos ? result + ".0" : result;
     }
 
     std::string portTurtle (std::uint32_t index, const ParameterInfo& p)
