@@ -46,7 +46,8 @@ sox -n -r 44100 -c 2 -b 32 -e floating-point "$work/in.wav" synth 3 sawtooth 147
 
 # The script pipes are named after the user only: a pipe left by an
 # Audacity that was killed would take the commands.
-pgrep -u "$(id -u)" -x audacity >/dev/null && { echo "skipped: another Audacity of this user is running"; exit 77; }
+# (A zombie left by another session's Audacity holds no pipe.)
+pgrep -u "$(id -u)" -r D,R,S,T -x audacity >/dev/null && { echo "skipped: another Audacity of this user is running"; exit 77; }
 rm -f "/tmp/audacity_script_pipe.to.$(id -u)" "/tmp/audacity_script_pipe.from.$(id -u)"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" "$(dirname "$0")/audacity_commands.sh" "$work" "$bundle_dir" || exit $?
