@@ -6,6 +6,7 @@
 # saved state holds 70 too, and the reopened session still reads 70.
 # Exit 77 (skipped) where ardour7-lua is not installed.
 set -u
+[ -z "${VANTREL_SKIP_REASON:-}" ] || { echo "skipped: $VANTREL_SKIP_REASON"; exit 77; }
 bundle_dir="$1"
 uri="$2"
 

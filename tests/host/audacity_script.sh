@@ -10,6 +10,7 @@
 # at the defaults.
 # Exit 77 (skipped) where Audacity, its script module or a display cannot run.
 set -u
+[ -z "${VANTREL_SKIP_REASON:-}" ] || { echo "skipped: $VANTREL_SKIP_REASON"; exit 77; }
 bundle_dir="$1"
 render="$2"
 

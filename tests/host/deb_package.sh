@@ -12,6 +12,7 @@
 # or the package source out of reach.
 #   deb_package.sh BUILD_DIR LV2_URI
 set -euo pipefail
+[ -z "${VANTREL_SKIP_REASON:-}" ] || { echo "skipped: $VANTREL_SKIP_REASON"; exit 77; }
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
 uri="$2"
