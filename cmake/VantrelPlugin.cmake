@@ -26,7 +26,9 @@ juce_add_plugin (Vantrel
 
 set (VANTREL_PLUGIN_SOURCES
     plugin/Analyser.cpp
+    plugin/HostCallScope.cpp
     plugin/StateXml.cpp
+    plugin/SwitchParameter.cpp
     plugin/ValueText.cpp
     plugin/VantrelProcessor.cpp
     ui/AccessibleRegion.cpp

@@ -1,6 +1,8 @@
 #include "VantrelProcessor.h"
 
+#include "HostCallScope.h"
 #include "StateXml.h"
+#include "SwitchParameter.h"
 #include "ValueText.h"
 #include "dsp/FactoryPresets.h"
 #include "dsp/Parameters.h"
@@ -22,7 +24,7 @@ namespace
     const char* const stateVersion = JucePlugin_VersionString;
 
     // Saved-state names. Projects hold these: never change them.
-    const juce::Identifier curveTag { "CURVE" }, pointTag { "POINT" };
+    const juce::Identifier curveTag { "CURVE" }, pointTag { "POINT" }, paramTag { "PARAM" };
     const juce::Identifier freqAttribute { "freq" }, amountAttribute { "amount" }, widthAttribute { "width" };
     const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
     const juce::Identifier programAttribute { "program" };
@@ -107,6 +109,16 @@ namespace
         if (error != std::errc() || end != digits.data() + digits.size() || ! std::isfinite (value))
             return std::nullopt;
         return value;
+    }
+
+    // A saved program number, or the first program for anything that is not
+    // one of them: read as a number, so no text can overflow an integer.
+    int programFrom (const juce::String& text, int numPrograms)
+    {
+        const auto number = finiteNumber (text);
+        if (! number || *number != std::floor (*number) || *number < 0.0 || *number >= numPrograms)
+            return 0;
+        return (int) *number;
     }
 
     // The XML inside the framework's binary wrapper, unless it is damaged,
@@ -199,7 +211,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VantrelProcessor::createLayo
                                                          .withStringFromValueFunction (info.kind == Kind::percent ? percent : decibels)));
                 break;
             case Kind::onOff:
-                layout.add (std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= vantrel::switchThreshold));
+                layout.add (std::make_unique<SwitchParameter> (id, info.name, info.defaultValue >= vantrel::switchThreshold));
                 break;
             case Kind::choice:
                 layout.add (std::make_unique<juce::AudioParameterChoice> (
@@ -232,6 +244,7 @@ void VantrelProcessor::setCurrentProgram (int index)
 
     // Every parameter and the curve, so that the preset is heard as it is;
     // the host hears of each value, and of the program.
+    const HostCallScope onHostsThread (hostCallsNeedItsThread);
     const auto& preset = presets[(size_t) index];
     for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
         if (auto* p = parameters.getParameter (vantrel::parameterTable[i].id))
@@ -252,22 +265,21 @@ void VantrelProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-
-    // The framework's copy writes only the values changed since its last
-    // flush; a parameter that a restore left alone would be saved without
-    // one and reopen at its default. Every child naming a parameter (the
-    // framework matches them by id, whatever their tag) carries its value.
-    for (auto child : state)
-        if (const auto* value = parameters.getRawParameterValue (child[idAttribute].toString()))
-            child.setProperty (valueAttribute, value->load(), nullptr);
-
-    state.appendChild (curveToTree (getCurve()), nullptr);
-
+    // Made afresh from what the plug-in knows, never from the document a
+    // restore left in the parameter tree: whatever else a restored state
+    // held (elements and attributes of no meaning here, perhaps damaged) is
+    // not copied into the saved one. Every parameter carries its value.
+    juce::ValueTree state (stateTag);
     state.setProperty (themeAttribute, darkTheme.load() ? "dark" : "light", nullptr);
     state.setProperty (editorScaleAttribute, (double) editorScale.load(), nullptr);
     state.setProperty (versionAttribute, stateVersion, nullptr);
     state.setProperty (programAttribute, currentProgram.load(), nullptr);
+
+    for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+        state.appendChild (juce::ValueTree (paramTag, { { idAttribute, juce::String (vantrel::parameterTable[i].id) }, { valueAttribute, parameterValues[i]->load() } }),
+                           nullptr);
+
+    state.appendChild (curveToTree (getCurve()), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -284,6 +296,7 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr)
         return;
 
+    const HostCallScope onHostsThread (hostCallsNeedItsThread);
     setCurve (curveFromXml (xml->getChildByName (curveTag)));
 
     // The curve lives in pendingCurve, not in the parameter tree: every
@@ -307,8 +320,7 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     // The preset the saved values started from, as hosts list it; restoring
     // it applies nothing, so a project reopens with its own values, edits
     // included, even where the host then sets the program it remembers.
-    const int program = xml->getIntAttribute (programAttribute, 0);
-    currentProgram = program >= 0 && program < getNumPrograms() ? program : 0;
+    currentProgram = programFrom (xml->getStringAttribute (programAttribute), getNumPrograms());
 
     parameters.replaceState (tree);
     reportLatency();
@@ -382,6 +394,7 @@ void VantrelProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
     }
 
     analyser.setSampleRate (newSampleRate);
+    const HostCallScope onHostsThread (hostCallsNeedItsThread);
     reportLatency();
 }
 
@@ -521,10 +534,18 @@ int VantrelProcessor::getLatencyMilliseconds() const noexcept
 // is posted: the wrapper's listeners only raise flags. The framework locks
 // its listener list around each call; other threads hold that lock only to
 // call the same flag-raising listeners, or while an instance is made.
+//
+// A VST3 host takes calls on the thread it drives the controller on. The
+// timer runs on the framework's message thread, which on Linux is the
+// plug-in's own until a host attaches its run loop to an editor: there the
+// timer leaves the host alone, and a latency that changed meanwhile (HQ
+// automated while playing) is reported by the next call the host makes on
+// its thread that can change it (activation, a restore, a program).
 void VantrelProcessor::timerCallback()
 {
-    if (! latencyReportedByAudioThread)
-        reportLatency();
+    if (latencyReportedByAudioThread || (hostCallsNeedItsThread && juce::Thread::getCurrentThreadId() != hostThread))
+        return;
+    reportLatency();
 }
 
 void VantrelProcessor::reportLatency()

@@ -107,6 +107,10 @@ private:
     std::atomic<double> sampleRate { 48000.0 };   // the latency timer reads it
     juce::CriticalSection latencyLock;              // never taken on the audio thread
     const bool latencyReportedByAudioThread = wrapperType == wrapperType_LV2;
+    // A VST3 host is called only on its own thread (see HostCallScope); the
+    // thread that makes the processor is that thread.
+    const bool hostCallsNeedItsThread = wrapperType == wrapperType_VST3;
+    const juce::Thread::ThreadID hostThread = juce::Thread::getCurrentThreadId();
 
     std::atomic<int> currentProgram { 0 };   // the factory preset last chosen or restored
 

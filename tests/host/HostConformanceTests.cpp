@@ -18,6 +18,7 @@
 
 #include <malloc.h>
 #include <random>
+#include <thread>
 
 using vantrel::test::deliverPendingMessages;
 using vantrel::test::runMessageLoopUntil;
@@ -162,6 +163,32 @@ namespace
         }
     }
 
+    /** What the hosted VST3 plug-in holds, as the host saves it. */
+    std::unique_ptr<VantrelProcessor> held (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        juce::MemoryBlock own;
+        if (const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr)
+            own.fromBase64Encoding (component->getAllSubText());
+        auto decoded = std::make_unique<VantrelProcessor>();
+        decoded->setStateInformation (own.getData(), (int) own.getSize());
+        return decoded;
+    }
+
+    float value (VantrelProcessor& p, const char* id) { return p.getParameterTree().getRawParameterValue (id)->load(); }
+
+    /** The host hands its changes to the plug-in with the next block, and
+        the plug-in's to its controller on the message thread. */
+    void nextBlock (juce::AudioPluginInstance& plugin)
+    {
+        auto block = programme (2, 512);
+        process (plugin, block, []
+                 { return 512; });
+        deliverPendingMessages();
+    }
+
     class HostConformance : public ::testing::TestWithParam<Bundle>
     {
     protected:
@@ -275,13 +302,17 @@ TEST_P (HostConformance, LatencyFollowsQualityButNotBypass)
         runABlock();
         EXPECT_FALSE (runMessageLoopUntil ([&] { return plugin->getLatencySamples() != row.hq; }, 200)) << "bypass keeps the latency";
 
-        // Automation of Quality arrives on the audio thread; the host must
-        // see the new latency promptly on its message thread.
+        // Automation of Quality arrives on the audio thread. A VST3 host is
+        // told only on the thread it drives the controller on: on Linux,
+        // without an editor in the host's run loop, at the host's next call
+        // that can change the latency (here its next activation).
         parameterNamed (*plugin, "Quality")->setValueNotifyingHost (0.0f);
-        juce::AudioBuffer<float> block (2, 512);
-        block.clear();
-        juce::MidiBuffer midi;
-        plugin->processBlock (block, midi);
+        runABlock();
+        if (isVst3())
+        {
+            plugin->releaseResources();
+            plugin->prepareToPlay (row.rate, 512);
+        }
         const auto switched = juce::Time::getMillisecondCounterHiRes();
         runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 0; }, 1000);
         EXPECT_EQ (plugin->getLatencySamples(), 0) << row.rate << " Live";
@@ -386,28 +417,6 @@ TEST_P (HostWithParameterChanges, AChosenPresetAndItsEditsRoundTripThroughTheHos
     const auto presets = vantrel::factoryPresets();
     ASSERT_EQ (first->getNumPrograms(), (int) presets.size());
 
-    // What the plug-in holds, as the host saves it.
-    const auto held = [] (juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock hostState;
-        plugin.getStateInformation (hostState);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-        juce::MemoryBlock own;
-        if (const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr)
-            own.fromBase64Encoding (component->getAllSubText());
-        auto decoded = std::make_unique<VantrelProcessor>();
-        decoded->setStateInformation (own.getData(), (int) own.getSize());
-        return decoded;
-    };
-    const auto value = [] (VantrelProcessor& p, const char* id) { return p.getParameterTree().getRawParameterValue (id)->load(); };
-    // The host hands its changes to the plug-in with the next block.
-    const auto nextBlock = [] (juce::AudioPluginInstance& plugin)
-    {
-        auto block = programme (2, 512);
-        process (plugin, block, [] { return 512; });
-        deliverPendingMessages();
-    };
-
     const int chosen = 1;
     const auto& preset = presets[(size_t) chosen];
     EXPECT_EQ (first->getProgramName (chosen), juce::String::fromUTF8 (preset.name));
@@ -434,6 +443,66 @@ TEST_P (HostWithParameterChanges, AChosenPresetAndItsEditsRoundTripThroughTheHos
     EXPECT_TRUE (reopenedHeld->getCurve().sameAs (preset.curve));
     EXPECT_EQ (reopenedHeld->getCurrentProgram(), chosen);
     EXPECT_EQ (second->getCurrentProgram(), chosen);
+}
+
+TEST_P (HostWithParameterChanges, ARestoredStateHoldsOverProgramChangesBeforeAndAfterIt)
+{
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+
+    // As a validator does it: parameters moved, and blocks processed, on a
+    // thread of the host's own; the state saved and restored on its message
+    // thread. The host hands a change to the controller on its message
+    // thread (at 60 Hz) and to the processor with the next block; a change
+    // the plug-in reports comes back to the controller the same way.
+    const auto onAnotherThread = [] (auto&& work)
+    { std::thread (work).join(); };
+    const auto settle = []
+    { runMessageLoopUntil ([]
+                           { return false; },
+                           100); };
+    const auto hostBlock = [&]
+    { onAnotherThread ([&] { auto block = programme (2, 512); process (*plugin, block, [] { return 512; }); }); settle(); };
+
+    // Every parameter to a random value, the program first, so that the
+    // others are edits on top of the preset it chose.
+    std::mt19937 random (vantrel::test::seed());
+    std::uniform_real_distribution<float> anywhere (0.0f, 1.0f);
+    auto* program = parameterNamed (*plugin, "Program");
+    ASSERT_NE (program, nullptr);
+    const auto moveEveryParameter = [&]
+    {
+        onAnotherThread ([&]
+                         { program->setValue (anywhere (random)); });
+        settle();
+        onAnotherThread ([&]
+                         {
+            for (auto* parameter : plugin->getParameters())
+                if (parameter != program)
+                    parameter->setValue (anywhere (random)); });
+    };
+
+    moveEveryParameter();
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    hostBlock();
+    const auto before = held (*plugin);
+
+    moveEveryParameter();
+    plugin->setStateInformation (saved.getData(), (int) saved.getSize());
+    hostBlock();
+    hostBlock();
+
+    // The plug-in holds the state's values, and the host sees them.
+    const auto after = held (*plugin);
+    for (const auto& info : vantrel::parameterTable)
+    {
+        EXPECT_EQ (value (*after, info.id), value (*before, info.id)) << info.name;
+        EXPECT_NEAR (parameterNamed (*plugin, info.name)->getValue(), before->parameter (info.id)->getValue(), 1e-6f) << info.name;
+    }
+    EXPECT_TRUE (after->getCurve().sameAs (before->getCurve()));
+    EXPECT_EQ (after->getCurrentProgram(), before->getCurrentProgram());
+    EXPECT_EQ (plugin->getCurrentProgram(), before->getCurrentProgram());
 }
 
 TEST_P (HostWithParameterChanges, HostBypassGivesTheInputDelayedByTheLatency)
