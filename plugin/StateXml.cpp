@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 
 namespace vantrel
 {
@@ -65,9 +66,48 @@ namespace
                 return false;
             ++pos;
             while (! atEnd() && text[pos] != quote)
-                if (text[pos++] == '<')
+                if (text[pos] == '<' || ! character())
                     return false;
             return take (quote);
+        }
+
+        /** One character of text or of a value: a byte, or a whole
+            reference ("&amp;", "&#233;", "&#xE9;"). A numeric reference
+            names at most a character's worth of digits, so that the
+            framework's reader, which adds them up in an int, never
+            overflows. */
+        bool character() noexcept
+        {
+            if (! take ('&'))
+            {
+                ++pos;
+                return true;
+            }
+            constexpr size_t mostDecimalDigits = 7, mostHexDigits = 6; // U+10FFFF is 1114111
+            size_t most = 0;
+            bool (*isDigit) (unsigned char) = nullptr;
+            if (take ('#'))
+            {
+                const bool hex = take ('x');
+                most = hex ? mostHexDigits : mostDecimalDigits;
+                isDigit = hex ? [] (unsigned char c)
+                { return std::isxdigit (c) != 0; }
+                              : [] (unsigned char c)
+                { return std::isdigit (c) != 0; };
+            }
+            else
+            {
+                most = 8; // the longest named reference is "quot"
+                isDigit = [] (unsigned char c)
+                { return std::isalpha (c) != 0; };
+            }
+            size_t count = 0;
+            while (! atEnd() && isDigit ((unsigned char) text[pos]) && count <= most)
+            {
+                ++pos;
+                ++count;
+            }
+            return count > 0 && count <= most && take (';');
         }
 
     private:
@@ -113,6 +153,59 @@ namespace
     }
 }
 
+bool isStrictUtf8 (std::string_view text) noexcept
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = (unsigned char) text[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The sequence's length and the smallest code point it may carry, so
+        // that a longer spelling of a shorter character is refused.
+        size_t length = 0;
+        std::uint32_t codePoint = 0, smallest = 0;
+        if ((lead & 0xe0) == 0xc0)
+        {
+            length = 2;
+            codePoint = lead & 0x1fu;
+            smallest = 0x80;
+        }
+        else if ((lead & 0xf0) == 0xe0)
+        {
+            length = 3;
+            codePoint = lead & 0x0fu;
+            smallest = 0x800;
+        }
+        else if ((lead & 0xf8) == 0xf0)
+        {
+            length = 4;
+            codePoint = lead & 0x07u;
+            smallest = 0x10000;
+        }
+        else
+            return false;
+
+        if (i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const auto next = (unsigned char) text[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+        const bool surrogate = codePoint >= 0xd800 && codePoint <= 0xdfff;
+        if (codePoint < smallest || codePoint > 0x10ffff || surrogate)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 bool isPlainXml (std::string_view text, int maxDepth) noexcept
 {
     constexpr int depthLimit = 64;
@@ -141,7 +234,8 @@ bool isPlainXml (std::string_view text, int maxDepth) noexcept
             if (depth == 0)
                 return false;
             while (! r.atEnd() && r.peek() != '<' && r.peek() != '\0')
-                r.take (r.peek());
+                if (! r.character())
+                    return false;
             continue;
         }
 

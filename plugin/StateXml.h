@@ -16,4 +16,11 @@ namespace vantrel
     before that reader sees it. */
 [[nodiscard]] bool isPlainXml (std::string_view text, int maxDepth) noexcept;
 
+/** Whether text is UTF-8 as the standard has it: no stray or missing
+    continuation bytes, no longer spelling of a shorter character, no
+    surrogates, nothing past U+10FFFF. The framework's own check lets longer
+    spellings through, which its reader then decodes to other characters
+    than the ones the check above saw. */
+[[nodiscard]] bool isStrictUtf8 (std::string_view text) noexcept;
+
 } // namespace vantrel

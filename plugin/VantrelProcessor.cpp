@@ -138,8 +138,7 @@ namespace
         // of nesting and can loop forever on malformed attributes: the text
         // is checked first. A state of ours is always plain, valid UTF-8 XML.
         const std::string_view text { bytes + headerSize, available };
-        if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size())
-            || ! vantrel::isPlainXml (text, maxXmlDepth))
+        if (! vantrel::isStrictUtf8 (text) || ! vantrel::isPlainXml (text, maxXmlDepth))
             return nullptr;
 
         return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

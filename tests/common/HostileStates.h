@@ -111,6 +111,17 @@ inline std::vector<HostileState> hostileStates()
     addXml ("a curve in other letter case before a second one (found by the fuzzer)",
             "<CUrVE><pOINT freq=\"300\"/>$</CURVE><CURVEPNI><rOf Teq=\"nan\"/></CURVE>");
     addXml ("two CURVE children", "<CURVE><POINT freq=\"300\"/></CURVE><CURVE><POINT freq=\"nan\"/></CURVE>");
+    {
+        // Found by the fuzzer: a tag name spelt in overlong UTF-8 before the
+        // curve, a stray ">" inside it, and a length field past the block.
+        const char bytes[] = "VC2!\xd7\x00\x0f\x00<Vantrel><\xc0\xb2/><CURVE>></CURVE></Vantrel>";
+        add ("an element named in overlong UTF-8 before the curve (found by the fuzzer)", juce::MemoryBlock (bytes, sizeof (bytes) - 1));
+    }
+    addXml ("a program number past any integer", "<CURVE/>", " program=\"666666666666666\"");
+    addXml ("a character reference past any character", "<CURVE>&#666666666666;</CURVE>");
+    addXml ("elements and attributes of no meaning to the plug-in",
+            "<PARAM id=\"amount\" value=\"40\" colour=\"red\"/><OTHER a=\"1\"><PARAM id=\"mix\" value=\"3\"/></OTHER><CURVE/>",
+            " owner=\"someone\"");
     add ("not XML at all", wrapText ("VC2!VC2!VC2!"));
     add ("an unclosed root", wrapText ("<Vantrel theme=\"dark\"><PARAM id=\"amount\" value=\"99\"/>"));
     return states;

@@ -275,6 +275,33 @@ TEST (SavedState, HostileStatesLeaveFiniteValuesThatSaveExactly)
     }
 }
 
+TEST (SavedState, WhatThePluginDoesNotKnowIsNotSavedAgain)
+{
+    VantrelProcessor p;
+    restore (p, wrapped ("<Vantrel owner=\"someone\" theme=\"dark\"><PARAM id=\"amount\" value=\"40\" colour=\"red\"/>"
+                         "<OTHER a=\"1\"/><PARAM id=\"volume\" value=\"3\"/><CURVE><POINT freq=\"300\"/></CURVE><CURVE/></Vantrel>"));
+    const auto block = saved (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    const juce::StringArray rootAttributes { "theme", "editorScale", "version", "program" };
+    ASSERT_EQ (xml->getNumAttributes(), rootAttributes.size());
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        EXPECT_TRUE (rootAttributes.contains (xml->getAttributeName (i))) << xml->getAttributeName (i);
+
+    ASSERT_EQ (xml->getNumChildElements(), (int) vantrel::parameterTable.size() + 1);
+    for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+    {
+        const auto* param = xml->getChildElement ((int) i);
+        EXPECT_EQ (param->getTagName(), "PARAM");
+        EXPECT_EQ (param->getStringAttribute ("id"), vantrel::parameterTable[i].id);
+        EXPECT_EQ (param->getNumAttributes(), 2) << vantrel::parameterTable[i].id;
+    }
+    EXPECT_EQ (xml->getChildElement ((int) vantrel::parameterTable.size())->getTagName(), "CURVE");
+    EXPECT_FLOAT_EQ (p.getParameterTree().getRawParameterValue ("amount")->load(), 40.0f);
+    EXPECT_EQ (p.getCurve().count, 1);
+}
+
 TEST (SavedState, UnreadableValuesTakeTheDefaultAndTheRestStillRestores)
 {
     struct Row
@@ -329,6 +356,31 @@ TEST (SavedState, EveryParameterIsSavedWithTheValueInEffect)
     EXPECT_EQ (reopened.getParameterTree().getRawParameterValue ("amount")->load(), 80.0f);
 }
 
+TEST (SavedState, OnlyStrictUtf8IsRead)
+{
+    struct Row
+    {
+        const char* text;
+        bool valid;
+    };
+    const Row rows[] {
+        { "plain", true },
+        { "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true }, // two, three and four bytes
+        { "\xf4\x8f\xbf\xbf", true },                       // U+10FFFF, the last
+        { "\xc0\xb2", false },                              // "2" spelt in two bytes
+        { "\xe0\x80\xaf", false },                          // "/" spelt in three
+        { "\xf0\x82\x82\xac", false },                      // a three-byte character spelt in four
+        { "\xed\xa0\x80", false },                          // a surrogate
+        { "\xf4\x90\x80\x80", false },                      // past U+10FFFF
+        { "\xc3", false },                                  // cut short
+        { "\xc3\x28", false },                              // no continuation byte
+        { "\xa9", false },                                  // a stray continuation byte
+        { "\xff", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (vantrel::isStrictUtf8 (row.text), row.valid) << juce::String::toHexString (row.text, (int) std::strlen (row.text));
+}
+
 TEST (SavedState, OnlyPlainXmlReachesTheFrameworksReader)
 {
     struct Row { const char* text; bool plain; };
@@ -336,17 +388,23 @@ TEST (SavedState, OnlyPlainXmlReachesTheFrameworksReader)
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Vantrel a=\"1\"><PARAM id='x' value=\"2\"/></Vantrel>", true },
         { "<Vantrel><!-- a note --><CURVE>text &amp; more</CURVE></Vantrel>  ", true },
         { "<Vantrel/>", true },
-        { "<Vantrel a=1/>", false },                              // unquoted value
-        { "<Vantrel a=\"1\"b=\"2\"/>", false },                   // attributes run together
+        { "<Vantrel a=1/>", false },            // unquoted value
+        { "<Vantrel a=\"1\"b=\"2\"/>", false }, // attributes run together
         { "<Vantrel a=\"<\"/>", false },
-        { "<Vantrel><PARAM id=\"output\" id=\"quality\" value=\"5\"/></Vantrel>", false },   // an attribute twice
-        { "<Vantrel><CURVE></Curve></Vantrel>", false },          // mismatched end tag
-        { "<Vantrel>", false },                                   // never closed
-        { "<Vantrel/><Other/>", false },                          // two roots
+        { "<Vantrel><PARAM id=\"output\" id=\"quality\" value=\"5\"/></Vantrel>", false }, // an attribute twice
+        { "<Vantrel><CURVE></Curve></Vantrel>", false },                                   // mismatched end tag
+        { "<Vantrel>", false },                                                            // never closed
+        { "<Vantrel/><Other/>", false },                                                   // two roots
         { "text<Vantrel/>", false },
         { "<Vantrel><P x=\"1\" <?x?>/></Vantrel>", false },
         { "<Vantrel><!-- open comment</Vantrel>", false },
         { "", false },
+        { "<Vantrel a=\"&quot;&#233;&#x10FFFF;\">&lt;&#1114111;</Vantrel>", true }, // references of every kind
+        { "<Vantrel>&#12345678;</Vantrel>", false },                                // more digits than any character has
+        { "<Vantrel a=\"&#x1234567;\"/>", false },
+        { "<Vantrel>&#;</Vantrel>", false },
+        { "<Vantrel>& more</Vantrel>", false },
+        { "<Vantrel>&amp</Vantrel>", false }, // never closed
     };
     for (const auto& row : rows)
         EXPECT_EQ (vantrel::isPlainXml (row.text, 32), row.plain) << row.text;
