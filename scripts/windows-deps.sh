@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Cross-builds, for 64-bit Windows, the libraries Debian does not package
+# for MinGW-w64, from Debian 12's own source packages (fetched with
+# `apt-get source` through a source list of this script's own; the system's
+# lists are not touched), into a prefix cached outside the clone and keyed
+# by the packages' versions and this script: a second run takes seconds.
+# Prints the prefix on its last line.
+#   scripts/windows-deps.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+toolchain="$VANTREL_ROOT/cmake/mingw-w64-x86_64.cmake"
+host=x86_64-w64-mingw32
+cache="${VANTREL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vantrel/windows}"
+mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' /etc/apt/sources.list 2>/dev/null || true)
+[ -n "$mirror" ] || mirror="http://deb.debian.org/debian"
+
+# Every library in the order they need each other, with its source package.
+packages=(libogg flac fftw3 libebur128 libjpeg-turbo libpng1.6 googletest)
+
+apt_dir="$cache/apt"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/sources"
+printf 'deb-src %s bookworm main\n' "$mirror" >"$apt_dir/sources.list"
+apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Sandbox::User=root)
+
+version_of() { apt-cache "${apt_options[@]}" showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | head -n 1; }
+
+if [ -z "$(version_of fftw3)" ]; then
+    apt-get -qq "${apt_options[@]}" update >/dev/null
+fi
+key=$( { for p in "${packages[@]}"; do printf '%s=%s\n' "$p" "$(version_of "$p")"; done
+         cat "$0" "$toolchain"; x86_64-w64-mingw32-g++-posix --version | head -n 1; } | sha256sum | cut -c1-16)
+prefix="$cache/prefix-$key"
+if [ -f "$prefix/.complete" ]; then
+    say "$prefix"
+    exit 0
+fi
+
+rm -rf "$prefix"
+mkdir -p "$prefix"
+jobs=$(nproc)
+log="$cache/build.log"
+: >"$log"
+
+# Unpacked once per version, with Debian's patches applied.
+unpack() {
+    local package="$1" version
+    version=$(version_of "$package")
+    local dir="$cache/sources/$package-${version//:/_}"
+    if [ ! -d "$dir/tree" ]; then
+        rm -rf "$dir" && mkdir -p "$dir"
+        (cd "$dir" && apt-get -qq "${apt_options[@]}" source "$package" >>"$log" 2>&1)
+        mv "$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$dir/tree"
+    fi
+    printf '%s\n' "$dir/tree"
+}
+
+cmake_build() {
+    local source="$1"; shift
+    local build="$source/../build-windows"
+    rm -rf "$build"
+    cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+          -DVANTREL_WINDOWS_PREFIX="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >>"$log" 2>&1
+    cmake --build "$build" --parallel "$jobs" >>"$log" 2>&1
+    cmake --install "$build" >>"$log" 2>&1
+}
+
+autotools_build() {
+    local source="$1"; shift
+    local build="$source/../build-windows"
+    rm -rf "$build" && mkdir -p "$build"
+    (cd "$build" && "$source/configure" --host="$host" --prefix="$prefix" --enable-static --disable-shared \
+                     CC="$host-gcc-posix" CXX="$host-g++-posix" "$@" >>"$log" 2>&1 \
+        && make -j"$jobs" >>"$log" 2>&1 && make install >>"$log" 2>&1)
+}
+
+step() { say "  $1"; }
+trap 'say "Building the Windows libraries failed; the log is $log"; tail -n 30 "$log"' ERR
+
+say "Cross-building the Windows libraries into $prefix"
+step libogg;  cmake_build "$(unpack libogg)" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
+# The framework and the renderer link FLAC statically: its headers must not
+# ask for the DLL's imports.
+step flac;    cmake_build "$(unpack flac)" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
+                  -DINSTALL_MANPAGES=OFF -DBUILD_CXXLIBS=OFF -DWITH_OGG=ON
+# FFTW as Debian configures its double library for amd64 (SSE2 and AVX
+# kernels), so that the wisdom shipped with the plug-in gives the same plans.
+step fftw3;   autotools_build "$(unpack fftw3)" --enable-sse2 --enable-avx --disable-fortran --disable-doc --with-our-malloc
+step libebur128; cmake_build "$(unpack libebur128)" -DBUILD_STATIC_LIBS=ON
+step libjpeg-turbo
+jpeg_source=$(unpack libjpeg-turbo)
+cmake_build "$jpeg_source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JPEG8=ON
+# The framework includes this private header, which the install leaves out.
+cp "$jpeg_source/jpegint.h" "$prefix/include/"
+step libpng;  cmake_build "$(unpack libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+step googletest; cmake_build "$(unpack googletest)" -Dgtest_disable_pthreads=OFF
+
+trap - ERR
+touch "$prefix/.complete"
+say "$prefix"
