@@ -127,6 +127,16 @@ target_link_libraries (Vantrel
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# Debian's framework leaves out its own copies of zlib, libpng and libjpeg
+# and, on Linux, links the system's; for Windows they are linked here, from
+# the libraries cross-built from Debian's sources and Debian's MinGW zlib.
+# FLAC is linked statically there, with the Ogg library it uses (after it).
+if (WIN32)
+    pkg_check_modules (WINDOWS_LIBS REQUIRED IMPORTED_TARGET libpng16 libjpeg zlib ogg)
+    target_link_libraries (Vantrel PUBLIC PkgConfig::WINDOWS_LIBS)
+    target_compile_definitions (Vantrel PUBLIC FLAC__NO_DLL)
+endif ()
+
 # Lets a test or tool use the plug-in's code without compiling JUCE again:
 # it takes the shared library's include paths and definitions and links it.
 # Tests, tools and benchmarks that use the plug-in's code take its

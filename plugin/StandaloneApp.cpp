@@ -15,15 +15,19 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
+
+#if JUCE_LINUX
+ #include <csignal>
+ #include <dlfcn.h>
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
+#if JUCE_LINUX
     // SIGTERM writes a byte into this pipe, which the message loop watches:
     // the app quits at once without polling for it.
     int terminationPipe[2] { -1, -1 };
@@ -51,6 +55,10 @@ namespace
         dlclose (xlib);
         return display != nullptr;
     }
+#else
+    // Windows always has its desktop, and ends a program by its window.
+    bool displayAvailable() { return true; }
+#endif
 
     /** How long edits must have settled before the settings are written:
         a drag writes once, after it, not on every step. */
@@ -68,7 +76,11 @@ namespace
             options.applicationName = getApplicationName();
             options.filenameSuffix = ".settings";
             options.osxLibrarySubFolder = "Application Support";
+           #if JUCE_LINUX
             options.folderName = "~/.config";
+           #else
+            options.folderName = "Vantrel";   // in the user's AppData folder
+           #endif
             appProperties.setStorageParameters (options);
             setAsideUnreadableSettings (options);
         }
@@ -93,6 +105,7 @@ namespace
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, getApplicationName(), settingsNotice);
             }
 
+           #if JUCE_LINUX
             if (pipe2 (terminationPipe, O_CLOEXEC | O_NONBLOCK) == 0)
             {
                 juce::LinuxEventLoop::registerFdCallback (terminationPipe[0], [this] (int fd)
@@ -103,6 +116,7 @@ namespace
                 });
                 std::signal (SIGTERM, requestTermination);
             }
+           #endif
             startTimer (saveCheckMilliseconds);
         }
 
@@ -111,8 +125,10 @@ namespace
         void shutdown() override
         {
             stopTimer();
+           #if JUCE_LINUX
             if (terminationPipe[0] >= 0)
                 juce::LinuxEventLoop::unregisterFdCallback (terminationPipe[0]);
+           #endif
             if (mainWindow != nullptr)
             {
                 mainWindow->pluginHolder->processor->removeListener (this);
@@ -229,5 +245,9 @@ int main (int argc, char* argv[])
     }
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+   #if JUCE_WINDOWS
+    return juce::JUCEApplicationBase::main();   // reads the command line itself
+   #else
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+   #endif
 }

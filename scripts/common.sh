@@ -15,7 +15,9 @@ VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
 # many machines. dpkg-dev, help2man and lintian make and check the Debian
 # package, debootstrap the minimal system it is installed into for its test.
 # Ardour runs the LV2 in a real host's headless sessions (ardour7-lua), and
-# Audacity, driven through its script module, in another.
+# Audacity, driven through its script module, in another. MinGW-w64 with
+# MinGW's zlib cross-builds the Windows plug-in and tools, Wine runs their
+# tests, and NSIS makes their installer.
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
@@ -23,6 +25,7 @@ VANTREL_PACKAGES=(
     jackd2 jalv lilv-utils lv2-dev sordi sox flac xvfb xdotool x11-apps imagemagick
     dpkg-dev help2man lintian debootstrap
     ardour audacity
+    g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
 )
 
 say() { printf '%s\n' "$*"; }

@@ -17,7 +17,7 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sour
 [ -n "$mirror" ] || mirror="http://deb.debian.org/debian"
 
 # Every library in the order they need each other, with its source package.
-packages=(libogg flac fftw3 libebur128 libjpeg-turbo libpng1.6 googletest)
+packages=(libogg flac fftw3 libebur128 libjpeg-turbo libpng1.6 googletest nlohmann-json3)
 
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/sources"
@@ -94,8 +94,15 @@ jpeg_source=$(unpack libjpeg-turbo)
 cmake_build "$jpeg_source" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JPEG8=ON
 # The framework includes this private header, which the install leaves out.
 cp "$jpeg_source/jpegint.h" "$prefix/include/"
+# The framework reads the library's declarations inside a namespace of its
+# own after windows.h; the header must declare its boolean type there too
+# rather than rely on the global one windows.h brings (the same type).
+sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1|' "$prefix/include/jconfig.h"
 step libpng;  cmake_build "$(unpack libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 step googletest; cmake_build "$(unpack googletest)" -Dgtest_disable_pthreads=OFF
+# Header-only, but its headers must not come from the build machine's
+# /usr/include, whose C library headers would stand in for Windows' own.
+step nlohmann-json; cmake_build "$(unpack nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON
 
 trap - ERR
 touch "$prefix/.complete"

@@ -2,6 +2,7 @@
 
 #include "DemoMaterial.h"
 #include "InputFile.h"
+#include "Platform.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 namespace vantrel::render
 {
@@ -260,7 +260,7 @@ namespace
     public:
         ProgressLine (Console& out, const RenderOptions& options, double totalSeconds, int totalFiles)
             : console (out),
-              redraw (! options.quiet && ! options.plainProgress && isatty (STDERR_FILENO)
+              redraw (! options.quiet && ! options.plainProgress && platform::isTerminal (stderr)
                       && (options.isBatch() || totalSeconds >= singleShownFrom)),
               plain (! options.quiet && options.plainProgress),
               countFiles (options.isBatch()), total (totalSeconds), files (totalFiles), started (Clock::now())

@@ -3,7 +3,6 @@
 #include "SignalStop.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 namespace vantrel::render
@@ -15,7 +14,7 @@ namespace
     {
         if (std::fputs (text.c_str(), stream) < 0 || std::fflush (stream) != 0)
             if (errno == EPIPE)
-                SignalStop::stopBy (SIGPIPE);
+                SignalStop::stopForClosedOutput();
     }
 
     constexpr const char* wipeLine = "\r\x1b[K";

@@ -1,6 +1,7 @@
 #include "FileRender.h"
 
 #include "PendingFile.h"
+#include "Platform.h"
 #include "VstPreset.h"
 #include "ui/Layout.h"
 #include "ui/VantrelView.h"
@@ -12,9 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <span>
-#include <unistd.h>
 
 namespace vantrel::render
 {
@@ -209,10 +208,8 @@ std::string clippingWarning (const Clipping& clipping, const AudioFormatChoice& 
 void checkCreatable (const OutputFile& file)
 {
     const PendingFile trial (file.target);
-    const int made = ::open (trial.getPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (made < 0)
+    if (! platform::createNewFile (trial.getPath()))
         fail ("cannot write '" + file.given + "': cannot create a file there (" + std::strerror (errno) + ")");
-    ::close (made);
 }
 
 std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate)

@@ -1,7 +1,9 @@
 #include "OutputFiles.h"
 
+#include "Platform.h"
+
+#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace vantrel::render
 {
@@ -42,14 +44,14 @@ std::string checkWritable (const std::string& path, OutputFile& file)
             return why (path, "it is a device or other special file");
         // Replacing it would work through the folder's permission; a file
         // its owner made read-only is left alone, as other tools leave it.
-        if (::access (file.target.c_str(), W_OK) != 0)
+        if (! platform::mayWrite (file.target))
             return why (path, std::strerror (errno));
     }
 
     const auto folder = file.target.parent_path();
     if (! fs::is_directory (folder, error))
         return why (path, "no such folder '" + folder.string() + "'");
-    if (::access (folder.c_str(), W_OK) != 0)
+    if (! platform::mayWrite (folder))
         return why (path, std::strerror (errno));
     return {};
 }

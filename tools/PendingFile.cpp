@@ -1,12 +1,13 @@
 #include "PendingFile.h"
 
+#include "Platform.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <set>
-#include <unistd.h>
 
 namespace vantrel::render
 {
@@ -54,14 +55,14 @@ PendingFile::~PendingFile()
     auto& r = registry();
     const std::lock_guard hold (r.lock);
     if (! committed)
-        ::unlink (path.c_str());
+        platform::removeFile (path);
     r.paths.erase (path);
 }
 
 bool PendingFile::commit()
 {
     const std::lock_guard hold (registry().lock);
-    committed = std::rename (path.c_str(), target.c_str()) == 0;
+    committed = platform::replaceFile (path, target);
     return committed;
 }
 
@@ -70,7 +71,7 @@ void PendingFile::removeAllForStop() noexcept
     auto& r = registry();
     r.lock.lock();   // for good
     for (const auto& pending : r.paths)
-        ::unlink (pending.c_str());
+        platform::removeFile (pending);
 }
 
 } // namespace vantrel::render

@@ -14,15 +14,25 @@ namespace vantrel::render
     a list). A signal that was ignored when the renderer started stays
     ignored, so that `nohup vantrel-render ...` goes on when the terminal
     closes. Made once, first in main, before any other thread starts: the
-    threads started later inherit the blocked signals. */
+    threads started later inherit the blocked signals.
+
+    On Windows the console's events take the signals' place: Ctrl-C,
+    Ctrl-Break, a closed console window, a logoff or a shutdown remove every
+    pending file and end the process with the status Windows gives a process
+    that Ctrl-C ended. One source for each system: SignalStopPosix.cpp and
+    SignalStopWindows.cpp. */
 class SignalStop
 {
 public:
     SignalStop();
 
     /** Ends the process as `signal` would, after removing every pending
-        file. For a closed stdout or stderr (EPIPE), with SIGPIPE. */
+        file. */
     [[noreturn]] static void stopBy (int signal) noexcept;
+
+    /** The same for a closed stdout or stderr (EPIPE): on Linux as SIGPIPE
+        would end it. */
+    [[noreturn]] static void stopForClosedOutput() noexcept;
 };
 
 } // namespace vantrel::render

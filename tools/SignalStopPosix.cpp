@@ -75,4 +75,6 @@ void SignalStop::stopBy (int signal) noexcept
     _exit (128 + signal);   // the signal is ignored here: the status a shell would give
 }
 
+void SignalStop::stopForClosedOutput() noexcept { stopBy (SIGPIPE); }
+
 } // namespace vantrel::render
