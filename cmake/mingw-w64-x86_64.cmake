@@ -28,4 +28,7 @@ set (ENV{PKG_CONFIG_PATH} "")
 # Static archives first, so that what is built imports only Windows' own DLLs.
 set (CMAKE_FIND_LIBRARY_SUFFIXES .a .lib .dll.a)
 
-set (CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Wine runs what the build runs (the LV2 helper) in a prefix of the build's
+# own, never in the user's ~/.wine, and without offering its .NET and web
+# runtimes.
+set (CMAKE_CROSSCOMPILING_EMULATOR env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" wine)

@@ -42,7 +42,6 @@ namespace
     juce::String decibels (float value, int /*maximumLength*/) { return vantrel::texts::decibels (value); }
 
     // The per-user preference file that remembers the last theme chosen.
-    // On Linux it lives in ~/.config/Vantrel/Vantrel.settings.
     juce::PropertiesFile::Options preferenceOptions()
     {
         juce::PropertiesFile::Options options;
@@ -346,6 +345,8 @@ void VantrelProcessor::tellHostStateChanged()
 {
     updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
 }
+
+juce::File VantrelProcessor::preferenceFile() { return preferenceOptions().getDefaultFile(); }
 
 void VantrelProcessor::setDarkTheme (bool dark)
 {

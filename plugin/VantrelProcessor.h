@@ -71,6 +71,10 @@ public:
     void setDarkTheme (bool dark) override;
     [[nodiscard]] bool isDarkTheme() const noexcept override { return darkTheme.load(); }
 
+    /** The per-user preference file: ~/.config/Vantrel/Vantrel.settings on
+        Linux, Vantrel\Vantrel.settings in the user's AppData on Windows. */
+    [[nodiscard]] static juce::File preferenceFile();
+
     // What the editor reads, on the message thread.
     [[nodiscard]] vantrel::Curve getCurve() const override;
     [[nodiscard]] int getCurveGeneration() const noexcept override { return curveGeneration.load(); }

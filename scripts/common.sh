@@ -3,6 +3,7 @@
 
 VANTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 VANTREL_BUILD="${VANTREL_BUILD:-$VANTREL_ROOT/build}"
+VANTREL_WINDOWS_BUILD="${VANTREL_WINDOWS_BUILD:-$VANTREL_ROOT/build-windows}"
 
 # Debian packages the build and the tests need; the JUCE sources pull in the
 # framework's own development libraries (ALSA, X11, FreeType, FLAC, ...).
@@ -97,4 +98,22 @@ build_all() {
         say "Build failed; the full log is $log"
         return 1
     fi
+}
+
+# The Windows build, cross-built into build-windows/ (Release) with the
+# libraries scripts/windows-deps.sh makes; made afresh when those change.
+build_windows() {
+    local prefix log="$VANTREL_WINDOWS_BUILD/build.log"
+    prefix=$("$VANTREL_ROOT/scripts/windows-deps.sh" | tail -n 1)
+    mkdir -p "$VANTREL_WINDOWS_BUILD"
+    if ! grep -qxF "VANTREL_WINDOWS_PREFIX:PATH=$prefix" "$VANTREL_WINDOWS_BUILD/CMakeCache.txt" 2>/dev/null; then
+        rm -rf "${VANTREL_WINDOWS_BUILD:?}"/*
+        say "Configuring (Windows, Release) in $VANTREL_WINDOWS_BUILD"
+        cmake -S "$VANTREL_ROOT" -B "$VANTREL_WINDOWS_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$VANTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
+            -DVANTREL_WINDOWS_PREFIX:PATH="$prefix" -DVANTREL_LINUX_RENDER="$VANTREL_BUILD/tools/vantrel-render" \
+            -DVANTREL_BUILD_BENCHMARKS=OFF >"$log" 2>&1 \
+            || { cat "$log"; return 1; }
+    fi
+    VANTREL_BUILD="$VANTREL_WINDOWS_BUILD" build_all
 }

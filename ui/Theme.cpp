@@ -28,10 +28,12 @@ namespace
 
 float emPerHeight (const char* data, int size)
 {
-    // The font's own tables: 'head' holds the em in font units, 'hhea' the
-    // ascender and descender whose sum the framework maps a font's height to.
+    // The font's own tables: 'head' holds the em in font units. The
+    // framework maps a font's height to the sum of an ascender and a
+    // descender: on Windows, where it sizes fonts through GDI, the Windows
+    // ones in 'OS/2'; elsewhere those of 'hhea'. The two differ by far in
+    // some typefaces (Anybody's by 39 %).
     auto u16 = [&] (int at) { return at + 2 <= size ? (int) (juce::uint16) juce::ByteOrder::bigEndianShort (data + at) : 0; };
-    auto s16 = [&] (int at) { return (int) (juce::int16) u16 (at); };
     auto tableAt = [&] (const char* tag)
     {
         for (int i = 0, n = u16 (4); i < n; ++i)
@@ -43,10 +45,18 @@ float emPerHeight (const char* data, int size)
         return -1;
     };
 
-    const int head = tableAt ("head"), hhea = tableAt ("hhea");
-    if (head < 0 || hhea < 0)
+   #if JUCE_WINDOWS
+    const int metrics = tableAt ("OS/2");
+    auto lineHeightAt = [&] (int table) { return u16 (table + 74) + u16 (table + 76); };   // usWinAscent + usWinDescent
+   #else
+    const int metrics = tableAt ("hhea");
+    auto s16 = [&] (int at) { return (int) (juce::int16) u16 (at); };
+    auto lineHeightAt = [&] (int table) { return s16 (table + 4) - s16 (table + 6); };     // ascender - descender
+   #endif
+    const int head = tableAt ("head");
+    if (head < 0 || metrics < 0)
         return 1.0f;
-    const int em = u16 (head + 18), lineHeight = s16 (hhea + 4) - s16 (hhea + 6);
+    const int em = u16 (head + 18), lineHeight = lineHeightAt (metrics);
     return em > 0 && lineHeight > 0 ? (float) em / (float) lineHeight : 1.0f;
 }
 

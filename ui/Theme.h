@@ -58,7 +58,8 @@ public:
 [[nodiscard]] juce::Font font (const char* data, int size, float pointHeight);
 
 /** A font file's em as a share of the line height (ascender to descender)
-    that the framework sizes fonts by; 1 when the file says nothing. */
+    that the framework sizes fonts by on this platform; 1 when the file says
+    nothing. */
 [[nodiscard]] float emPerHeight (const char* data, int size);
 
 /** The first path of an SVG document, read by the framework's SVG path

@@ -3,6 +3,7 @@
 
 #include "dsp/FactoryPresets.h"
 #include "plugin/VantrelProcessor.h"
+#include "tests/common/HeapInUse.h"
 #include "tests/common/HostileStates.h"
 #include "tests/common/MessageLoop.h"
 #include "tests/common/Seed.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <random>
 #include <thread>
 
@@ -557,8 +557,10 @@ TEST_P (HostWithParameterChanges, HostileStatesRoundTripThroughTheHostsOwnStateC
 
 TEST_P (HostConformance, TheEditorOpensAndClosesWithoutGrowingMemory)
 {
+   #if ! JUCE_WINDOWS
     if (! isVst3())
         GTEST_SKIP() << "this framework's LV2 host embeds editors through X, which needs a display";
+   #endif
 
     auto plugin = load (GetParam());
     ASSERT_NE (plugin, nullptr);
@@ -576,10 +578,10 @@ TEST_P (HostConformance, TheEditorOpensAndClosesWithoutGrowingMemory)
     };
 
     openAndClose (3);
-    const auto before = mallinfo2().uordblks;
+    const auto before = vantrel::test::heapBytesInUse();
     openAndClose (30);
-    const auto after = mallinfo2().uordblks;
-    EXPECT_LT ((double) after - (double) before, 512.0 * 1024.0) << "bytes in use grew from " << before << " to " << after;
+    const auto after = vantrel::test::heapBytesInUse();
+    EXPECT_LT (after - before, 512.0 * 1024.0) << "bytes in use grew from " << before << " to " << after;
 }
 
 namespace

@@ -229,7 +229,7 @@ TEST (SavedState, RestoringALiveStateWhileRunningHqReportsNoLatencyAtOnce)
 
 TEST (ThemePreference, RemembersTheLastChoiceForNewInstancesOnly)
 {
-    const auto file = juce::File ("~/.config/Vantrel/Vantrel.settings");
+    const auto file = VantrelProcessor::preferenceFile();
     file.deleteFile();
 
     VantrelProcessor first;

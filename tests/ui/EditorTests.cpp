@@ -1,12 +1,12 @@
 #include "ui/VantrelEditor.h"
 #include "ViewTesting.h"
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/common/HeapInUse.h"
 #include "dsp/Parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <malloc.h>
 
 using namespace vantrel::test;
 
@@ -124,10 +124,10 @@ TEST (EditorWindow, OpeningAndClosingManyTimesDoesNotGrowMemory)
     };
 
     openAndClose (5);   // the framework's caches fill once
-    const auto before = mallinfo2().uordblks;
+    const auto before = vantrel::test::heapBytesInUse();
     openAndClose (40);
-    const auto after = mallinfo2().uordblks;
-    EXPECT_LT ((double) after - (double) before, 256.0 * 1024.0) << "bytes in use grew from " << before << " to " << after;
+    const auto after = vantrel::test::heapBytesInUse();
+    EXPECT_LT (after - before, 256.0 * 1024.0) << "bytes in use grew from " << before << " to " << after;
 }
 
 //==============================================================================

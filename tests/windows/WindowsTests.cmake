@@ -1,0 +1,38 @@
+# The tests of the Windows build, run under Wine (tests/windows/in_wine.sh).
+
+# A GoogleTest program runs whole, in a Wine prefix of its own: starting
+# Wine for every case would cost more than the cases. Its cases are split
+# into `shards` programs run side by side where it has many.
+function (vantrel_add_gtests target)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "SHARDS" "")
+    if (NOT arg_SHARDS)
+        set (arg_SHARDS 1)
+    endif ()
+    math (EXPR last "${arg_SHARDS} - 1")
+    foreach (shard RANGE ${last})
+        set (name "Windows.${target}")
+        if (arg_SHARDS GREATER 1)
+            string (APPEND name ".${shard}")
+        endif ()
+        add_test (NAME ${name} COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/in_wine.sh "$<TARGET_FILE:${target}>")
+        set_tests_properties (${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900
+                              ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach ()
+endfunction ()
+
+# The Linux renderer the Windows one is compared with (./test.sh gives the
+# one it built).
+set (VANTREL_LINUX_RENDER "" CACHE FILEPATH "The Linux vantrel-render to compare the Windows one with")
+
+function (vantrel_add_windows_tests)
+    add_test (NAME Windows.RenderAndEditorPictureMatchLinux
+              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/renderer_matches_linux.sh
+                      "$<TARGET_FILE:vantrel-render>" "${VANTREL_LINUX_RENDER}")
+    set_tests_properties (Windows.RenderAndEditorPictureMatchLinux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+    if (TARGET vantrel_windows_package)
+        add_test (NAME Windows.InstallerInstallsAndUninstallsSilently
+                  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.sh "${VANTREL_WINDOWS_SETUP}")
+        set_tests_properties (Windows.InstallerInstallsAndUninstallsSilently PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+    endif ()
+endfunction ()
