@@ -59,42 +59,30 @@ namespace
         return options;
     }
 
+    // A curve value as the shortest text that reads back as the same double:
+    // the framework's own writes 16 digits, which some doubles need 17 for.
+    juce::String exactText (double value)
+    {
+        char text[32];
+        const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
+        return juce::String (text, (size_t) (end - text));
+    }
+
     juce::ValueTree curveToTree (const vantrel::Curve& curve)
     {
         juce::ValueTree tree (curveTag);
         for (int i = 0; i < curve.count; ++i)
         {
             const auto& p = curve.points[(size_t) i];
-            tree.appendChild (juce::ValueTree (pointTag, { { freqAttribute, p.freq },
-                                                           { amountAttribute, p.amount },
-                                                           { widthAttribute, p.width } }),
+            tree.appendChild (juce::ValueTree (pointTag, { { freqAttribute, exactText (p.freq) },
+                                                           { amountAttribute, exactText (p.amount) },
+                                                           { widthAttribute, exactText (p.width) } }),
                               nullptr);
         }
         return tree;
     }
 
-    // Up to the curve's limit of points, whatever their elements are called; a missing value
-    // takes the neutral point's, and the caller clamps the rest.
-    vantrel::Curve curveFromXml (const juce::XmlElement* curveElement)
-    {
-        vantrel::Curve curve;
-        if (curveElement == nullptr)
-            return curve;
-
-        const vantrel::CurvePoint neutral;
-        for (auto* point : curveElement->getChildIterator())
-        {
-            if (curve.count == vantrel::Curve::maxPoints)
-                break;
-
-            curve.points[(size_t) curve.count++] = { point->getDoubleAttribute (freqAttribute, neutral.freq),
-                                                     point->getDoubleAttribute (amountAttribute, neutral.amount),
-                                                     point->getDoubleAttribute (widthAttribute, neutral.width) };
-        }
-        return curve;
-    }
-
-    // A saved parameter value as a finite number, read the same in every
+    // A saved value as a finite number, read exactly and the same in every
     // locale; "nan", "inf", overflowing and non-numeric text give nothing.
     std::optional<double> finiteNumber (const juce::String& text)
     {
@@ -108,6 +96,33 @@ namespace
         if (error != std::errc() || end != digits.data() + digits.size() || ! std::isfinite (value))
             return std::nullopt;
         return value;
+    }
+
+    // Up to the curve's limit of points, whatever their elements are called; a missing value
+    // takes the neutral point's, text that is no finite number reads as 0, and the caller
+    // clamps the rest.
+    vantrel::Curve curveFromXml (const juce::XmlElement* curveElement)
+    {
+        vantrel::Curve curve;
+        if (curveElement == nullptr)
+            return curve;
+
+        const vantrel::CurvePoint neutral;
+        for (auto* point : curveElement->getChildIterator())
+        {
+            if (curve.count == vantrel::Curve::maxPoints)
+                break;
+
+            auto value = [point] (const juce::Identifier& attribute, double missing)
+            {
+                return point->hasAttribute (attribute) ? finiteNumber (point->getStringAttribute (attribute)).value_or (0.0)
+                                                       : missing;
+            };
+            curve.points[(size_t) curve.count++] = { value (freqAttribute, neutral.freq),
+                                                     value (amountAttribute, neutral.amount),
+                                                     value (widthAttribute, neutral.width) };
+        }
+        return curve;
     }
 
     // A saved program number, or the first program for anything that is not

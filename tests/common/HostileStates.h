@@ -117,6 +117,8 @@ inline std::vector<HostileState> hostileStates()
         const char bytes[] = "VC2!\xd7\x00\x0f\x00<Vantrel><\xc0\xb2/><CURVE>></CURVE></Vantrel>";
         add ("an element named in overlong UTF-8 before the curve (found by the fuzzer)", juce::MemoryBlock (bytes, sizeof (bytes) - 1));
     }
+    addXml ("a curve point's width that only 17 digits tell from its neighbours (found by the fuzzer)",
+            "<CURVE><POINT freq=\"327\" amount=\"2\" width=\"0.35555555555555557\"/></CURVE>");
     addXml ("a program number past any integer", "<CURVE/>", " program=\"666666666666666\"");
     addXml ("a character reference past any character", "<CURVE>&#666666666666;</CURVE>");
     addXml ("elements and attributes of no meaning to the plug-in",
