@@ -60,6 +60,13 @@ namespace
     bool displayAvailable() { return true; }
 #endif
 
+    // Where the settings file is, as the help tells it.
+   #if JUCE_LINUX
+    constexpr const char* settingsLocation = "~/.config/Vantrel.settings";
+   #else
+    constexpr const char* settingsLocation = "%APPDATA%\\Vantrel\\Vantrel.settings";
+   #endif
+
     /** How long edits must have settled before the settings are written:
         a drag writes once, after it, not on every step. */
     constexpr juce::uint32 saveAfterMilliseconds = 1000;
@@ -230,9 +237,9 @@ int main (int argc, char* argv[])
                          "usage: vantrel [--help | --version]\n\n"
                          "It opens the plug-in's window and plays the chosen audio input through it\n"
                          "to the chosen output (Options, at the window's top). Settings and the\n"
-                         "plug-in's state are kept in ~/.config/Vantrel.settings.\n"
+                         "plug-in's state are kept in %s.\n"
                          "To process audio files without a window, use vantrel-render.\n",
-                         JucePlugin_VersionString);
+                         JucePlugin_VersionString, settingsLocation);
             return 0;
         }
     }
