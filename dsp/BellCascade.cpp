@@ -236,12 +236,23 @@ VANTREL_FOR_AVX2 void runBellCascadeStereo (BellCascade<2>::Lanes& lanes, const 
 }
 
 VANTREL_FOR_ANY
+#else
+VANTREL_VECTOR_CLONES
 #endif
 void runBellCascadeStereo (BellCascade<2>::Lanes& lanes, const BellCascade<2>::Change* changes, int numChanges,
                            const double* const* input, double* const* removed, int numSamples) noexcept
 {
     runSkewed<2, 4> (lanes, changes, numChanges, input, removed, numSamples);
 }
+
+#if VANTREL_VECTOR_DISPATCH
+VANTREL_VECTOR_CLONES
+void runBellCascadeStereoInEights (BellCascade<2>::Lanes& lanes, const BellCascade<2>::Change* changes, int numChanges,
+                                   const double* const* input, double* const* removed, int numSamples) noexcept
+{
+    runSkewed<2, 8> (lanes, changes, numChanges, input, removed, numSamples);
+}
+#endif
 
 template <int Channels>
 void BellCascade<Channels>::load (const liveBells::ChannelState* states, const Bells& bells) noexcept
@@ -271,9 +282,9 @@ template <int Channels>
 void BellCascade<Channels>::run (const double* const* input, double* const* removed, int numSamples) noexcept
 {
     if constexpr (Channels == 1)
-        runMono (lanes, changes.data(), numChanges, input, removed, numSamples);
+        VANTREL_BEST (runMono, lanes, changes.data(), numChanges, input, removed, numSamples);
     else
-        runBellCascadeStereo (lanes, changes.data(), numChanges, input, removed, numSamples);
+        VANTREL_BEST_WIDTH (runBellCascadeStereo, runBellCascadeStereoInEights, lanes, changes.data(), numChanges, input, removed, numSamples);
     numChanges = 0;
 }
 

@@ -282,8 +282,8 @@ void Engine::alignWithLatency (int n) noexcept
         {
             // Up to the lines' end, then on from their start.
             const int first = std::min (n, latency - delayPos);
-            delaySamples (input.data(), dryDelay[c].data() + delayPos, restoredDelay[c].data() + delayPos, dry.data(), wet.data(), first);
-            delaySamples (input.data() + first, dryDelay[c].data(), restoredDelay[c].data(), dry.data() + first, wet.data() + first, n - first);
+            VANTREL_BEST (delaySamples, input.data(), dryDelay[c].data() + delayPos, restoredDelay[c].data() + delayPos, dry.data(), wet.data(), first);
+            VANTREL_BEST (delaySamples, input.data() + first, dryDelay[c].data(), restoredDelay[c].data(), dry.data() + first, wet.data() + first, n - first);
         }
 
         for (size_t j = 0; j < (size_t) n; ++j)
@@ -415,7 +415,7 @@ void Engine::writeOutput (double* const* channels, int start, int n, const Chunk
 
     ChunkBuffer sumDry {}, sumWet {};
     for (size_t c = 0; c < (size_t) numChannels; ++c)
-        mixChannel (dryBuf[c].data(), wetBuf[c].data(), r, channels[c] + start, sumDry.data(), sumWet.data(), n);
+        VANTREL_BEST (mixChannel, dryBuf[c].data(), wetBuf[c].data(), r, channels[c] + start, sumDry.data(), sumWet.data(), n);
 
     for (size_t i = 0; i < (size_t) n; ++i)
     {

@@ -73,7 +73,7 @@ void BellCoef::setGains (BellCoef* bells, const double* gainsDb, int count) noex
         batch.amplitude[i] = gainsDb[i] * ln10Over40;
     }
     vectorMath::exp (batch.amplitude.data(), batch.amplitude.data(), count);
-    gainCoefficients (batch, count);
+    VANTREL_BEST (gainCoefficients, batch, count);
     for (size_t i = 0; i < (size_t) count; ++i)
     {
         bells[i].a1 = batch.a1[i];

@@ -89,7 +89,7 @@ void SpectralThinner::analyseHarmonics (Resolution& res) noexcept
     const int kmax = std::min (res.analysisEnd - 2, (int) (searchHighHz / b));
     const int bodyLo = (int) (bodyLowHz / b), bodyHi = (int) (bodyHighHz / b);
 
-    fourthRoots (P.data() + kmin, magnitude.data() + kmin, kmax - kmin + 1);
+    VANTREL_BEST (fourthRoots, P.data() + kmin, magnitude.data() + kmin, kmax - kmin + 1);
     magnitude[(size_t) kmax + 1] = 0.0;
 
     double total = 0.0, low = 0.0;

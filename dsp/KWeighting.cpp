@@ -99,7 +99,7 @@ void KWeighting::processLanes (KWeighting& other, const std::array<const double*
     for (size_t m = 0; m < 4; ++m)
         z[m] = Quad { lanes[0]->z[m], lanes[1]->z[m], lanes[2]->z[m], lanes[3]->z[m] };
 
-    weighLanes (broadcast (preFilter), broadcast (highPass), z, inputs, outputs, numSamples);
+    VANTREL_BEST (weighLanes, broadcast (preFilter), broadcast (highPass), z, inputs, outputs, numSamples);
 
     for (size_t m = 0; m < 4; ++m)
         for (size_t lane = 0; lane < (size_t) numLanes; ++lane)

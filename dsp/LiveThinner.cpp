@@ -378,7 +378,7 @@ void LiveThinner::processSamples (const double* const* input, int first, int num
                 mono[(size_t) j] += input[c][i + j];
             mono[(size_t) j] /= numChannels;
         }
-        analyse (lanes, mono.data(), run);
+        VANTREL_BEST (analyse, lanes, mono.data(), run);
 
         for (int j = 0; j < run; ++j)
             if (pitchTracker.push (mono[(size_t) j]))
@@ -470,9 +470,9 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     step.peak = bandPeak;
     step.curve = curveTable->bandCurve;
     step.reduction = bandReduction;
-    bandLogArguments (step);
+    VANTREL_BEST (bandLogArguments, step);
     vectorMath::log (step.logs.data(), step.logs.data(), (int) step.logs.size());
-    stepBandReductions (step, k, settings.amount, attackCoef, releaseCoef);
+    VANTREL_BEST (stepBandReductions, step, k, settings.amount, attackCoef, releaseCoef);
     bandReduction = step.reduction;
 
     // Every bell's gain, set for all of them at once at the end.

@@ -76,12 +76,30 @@ VANTREL_FOR_AVX2 void pitchCrossProducts (const double* x, int firstLag, int len
     crossProductsOf<4> (x, firstLag, length, result);
 }
 
+#if VANTREL_VECTOR_DISPATCH
+VANTREL_VECTOR_CLONES
+void pitchCrossProductsInEights (const double* x, int firstLag, int length, double* result) noexcept
+{
+    crossProductsOf<8> (x, firstLag, length, result);
+}
+#endif
+
 VANTREL_FOR_ANY
+#else
+VANTREL_VECTOR_CLONES
 #endif
 void pitchCrossProducts (const double* x, int firstLag, int length, double* result) noexcept
 {
     crossProductsOf<4> (x, firstLag, length, result);
 }
+
+#if VANTREL_VECTOR_DISPATCH
+VANTREL_VECTOR_CLONES
+void pitchCrossProductsInEights (const double* x, int firstLag, int length, double* result) noexcept
+{
+    crossProductsOf<8> (x, firstLag, length, result);
+}
+#endif
 
 void PitchTracker::prepare (double sampleRate)
 {
@@ -167,7 +185,7 @@ void PitchTracker::estimate() noexcept
             const int first = known + 1;
             const int start = std::min (first, maxLag - lagsAtOnce + 1);
             double products[lagsAtOnce];
-            pitchCrossProducts (buffer.data(), start, windowSize, products);
+            VANTREL_BEST_WIDTH (pitchCrossProducts, pitchCrossProductsInEights, buffer.data(), start, windowSize, products);
             for (int lag = first; lag < start + lagsAtOnce; ++lag)
             {
                 const double leaving = buffer[(size_t) lag - 1], entering = buffer[(size_t) (lag - 1 + windowSize)];

@@ -132,7 +132,7 @@ double* RealFft::getInput() noexcept
 void RealFft::forwardInput (double* re, double* im) noexcept
 {
     fftw_execute (buffers->forwardPlan);
-    deinterleave (buffers->spectrum.get(), re, im, half + 1);
+    VANTREL_BEST (deinterleave, buffers->spectrum.get(), re, im, half + 1);
 }
 
 void RealFft::inverse (const double* re, const double* im, double* output) noexcept
@@ -145,7 +145,7 @@ void RealFft::inverseBand (const double* re, const double* im, int first, int la
     fftw_complex* bins = buffers->spectrum.get();
     const auto bytesOfBins = [] (int count) { return sizeof (fftw_complex) * (size_t) std::max (count, 0); };
     std::memset (bins, 0, bytesOfBins (first));
-    interleave (re + first, im + first, bins + first, last - first + 1);
+    VANTREL_BEST (interleave, re + first, im + first, bins + first, last - first + 1);
     std::memset (bins + last + 1, 0, bytesOfBins (half - last));
     fftw_execute (buffers->inversePlan);
 
@@ -156,7 +156,7 @@ void RealFft::inverseBand (const double* re, const double* im, int first, int la
     const double imFirst = any && first == 0 ? im[0] : 0.0, imLast = any && last == half ? im[half] : 0.0;
     const double even = -(imFirst + imLast) * scale;
     const double odd = (imFirst - imLast) * scale;
-    scaleWithOffsets (buffers->time.get(), scale, even, odd, output, size);
+    VANTREL_BEST (scaleWithOffsets, buffers->time.get(), scale, even, odd, output, size);
 }
 
 } // namespace vantrel

@@ -148,17 +148,17 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
 {
     const BinArrays bins { res.curveValue, res.envelopeDb.data(), res.levelDb.data(), res.bandPosition.data(),
                            res.bodyWeight.data(), res.harmonicMask.data(), res.transientHold.data() };
-    stepReductions (bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
-                    res.reductionDb.data(), res.bandStart, res.bandEnd);
+    VANTREL_BEST (stepReductions, bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
+                  res.reductionDb.data(), res.bandStart, res.bandEnd);
 
     const double maxDb = constantsFor (settings.character).maxDb;
-    stayingExponents (res.reductionDb.data(), res.curveValue, settings.amount * maxDb,
-                      res.removeFraction.data(), res.bandStart, res.bandEnd);
+    VANTREL_BEST (stayingExponents, res.reductionDb.data(), res.curveValue, settings.amount * maxDb,
+                  res.removeFraction.data(), res.bandStart, res.bandEnd);
 
     double* fraction = res.removeFraction.data();
     const int count = res.bandEnd - res.bandStart + 1;
     vectorMath::exp (fraction + res.bandStart, fraction + res.bandStart, count);
-    return removedFractions (fraction + res.bandStart, res.crossover.data() + res.bandStart, count);
+    return VANTREL_BEST (removedFractions, fraction + res.bandStart, res.crossover.data() + res.bandStart, count);
 }
 
 } // namespace vantrel

@@ -130,9 +130,9 @@ void Restore::clear() noexcept
 double Restore::fullnessAfter (double drive) noexcept
 {
     if (drive > 0.0)
-        expandWindowed (frame.data(), window.data(), drive, fft->getInput(), fftSize);
+        VANTREL_BEST (expandWindowed, frame.data(), window.data(), drive, fft->getInput(), fftSize);
     else
-        windowed (frame.data(), window.data(), fft->getInput(), fftSize);
+        VANTREL_BEST (windowed, frame.data(), window.data(), fft->getInput(), fftSize);
 
     fft->forwardInput (re.data(), im.data());
 
@@ -170,8 +170,8 @@ void Restore::measure() noexcept
     // The ring from its oldest sample on: its tail, then its head.
     const double* h = history[loudest].data();
     const int tail = fftSize - writePos;
-    const double largest = std::max (normalised (h + writePos, peakHold, frame.data(), tail),
-                                     normalised (h, peakHold, frame.data() + tail, writePos));
+    const double largest = std::max (VANTREL_BEST (normalised, h + writePos, peakHold, frame.data(), tail),
+                                     VANTREL_BEST (normalised, h, peakHold, frame.data() + tail, writePos));
     if (largest < 0.5)
         return;
 

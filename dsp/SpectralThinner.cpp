@@ -102,6 +102,17 @@ namespace
                 power[j] = re[j] * re[j] + im[j] * im[j];
     }
 
+    // re[i]·fraction[i], im[i]·fraction[i]: what is taken from each bin.
+    VANTREL_VECTOR_CLONES
+    void scaleBins (double* __restrict re, double* __restrict im, const double* __restrict fraction, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            re[i] *= fraction[i];
+            im[i] *= fraction[i];
+        }
+    }
+
     // sum[i] += a[i]·b[i]·gain: a windowed frame added into the overlap.
     VANTREL_VECTOR_CLONES
     void addWindowed (const double* __restrict a, const double* __restrict b, double gain,
@@ -415,7 +426,7 @@ FrameStep SpectralThinner::runStep (int resolution, const FrameDue& frame, Frame
             }
             res.resuming = res.idle;
             res.idle = false;
-            analyseSpectrum (res, (int) (frame.time % res.historyLength));
+            VANTREL_BEST (analyseSpectrum, res, (int) (frame.time % res.historyLength));
             return decisionStep;
 
         case decisionStep:
@@ -486,7 +497,7 @@ void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noex
 {
     const double floor = (res.size * 1e-6) * (res.size * 1e-6);
     const int from = res.analysisStart, reach = bandReach (res, characterWidths);
-    onsetStrengths (res.power.data() + from, res.smoothPower.data() + from, floor, res.transient.data() + from, reach - from + 1);
+    VANTREL_BEST (onsetStrengths, res.power.data() + from, res.smoothPower.data() + from, floor, res.transient.data() + from, reach - from + 1);
 
     buildPrefixSum (res.prefixSum, res.transient, res.analysisStart, reach);
 
@@ -500,7 +511,7 @@ void SpectralThinner::measureOnsets (Resolution& res, bool characterWidths) noex
 void SpectralThinner::smoothLevels (Resolution& res) noexcept
 {
     const int from = res.analysisStart, count = res.analysisEnd - res.analysisStart + 1;
-    smoothPowers (res.power.data() + from, res.smoothCoef, res.smoothPower.data() + from, res.levelDb.data() + from, count);
+    VANTREL_BEST (smoothPowers, res.power.data() + from, res.smoothCoef, res.smoothPower.data() + from, res.levelDb.data() + from, count);
 }
 
 void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noexcept
@@ -541,7 +552,6 @@ void SpectralThinner::buildEnvelope (Resolution& res, bool characterWidths) noex
         res.envelopeDb[(size_t) j] = meanOver (res.prefixSum, neighbourhood (res, j, characterWidths));
 }
 
-VANTREL_VECTOR_CLONES
 void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) noexcept
 {
     const int start = (outputPos + res.postDelay + skipped) % res.accumulatorLength;
@@ -551,11 +561,9 @@ void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) n
     for (auto& ch : res.channels)
     {
         // Only the band is resynthesised: every other bin counts as zero.
-        for (int k = res.bandStart; k <= res.bandEnd; ++k)
-        {
-            ch.re[(size_t) k] *= res.removeFraction[(size_t) k];
-            ch.im[(size_t) k] *= res.removeFraction[(size_t) k];
-        }
+        const auto band = (size_t) res.bandStart;
+        VANTREL_BEST (scaleBins, ch.re.data() + band, ch.im.data() + band, res.removeFraction.data() + band,
+                      res.bandEnd - res.bandStart + 1);
 
         res.fft.inverseBand (ch.re.data(), ch.im.data(), res.bandStart, res.bandEnd, synthesisFrame.data());
 
@@ -563,8 +571,8 @@ void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) n
         const double* frame = synthesisFrame.data() + skipped;
         const double* window = res.window.data() + skipped;
 
-        addWindowed (frame, window, overlapAddGain, accumulator + start, beforeWrap);
-        addWindowed (frame + beforeWrap, window + beforeWrap, overlapAddGain, accumulator, count - beforeWrap);
+        VANTREL_BEST (addWindowed, frame, window, overlapAddGain, accumulator + start, beforeWrap);
+        VANTREL_BEST (addWindowed, frame + beforeWrap, window + beforeWrap, overlapAddGain, accumulator, count - beforeWrap);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "VectorMath.h"
 #include "VectorClones.h"
 
+#if VANTREL_VECTOR_DISPATCH
+#include "PortableMath.h"
+#endif
+
 #include <cmath>
 
 #if VANTREL_WIDTH_VERSIONS
@@ -34,9 +38,10 @@ namespace
             out[i] = scalar (in[i]);
     }
 
-    double scalarLog (double x) { return std::log (x); }
-    double scalarExp (double x) { return std::exp (x); }
-    double scalarTan (double x) { return std::tan (x); }
+    // Not called where the functions of our own stand in.
+    [[maybe_unused]] double scalarLog (double x) { return std::log (x); }
+    [[maybe_unused]] double scalarExp (double x) { return std::exp (x); }
+    [[maybe_unused]] double scalarTan (double x) { return std::tan (x); }
 }
 
 // One version per instruction set, chosen when the library loads (the
@@ -76,6 +81,19 @@ namespace
     void name (const double* in, double* out, int count) noexcept                                  \
     {                                                                                              \
         name##Versions (in, out, count);                                                           \
+    }
+#elif VANTREL_VECTOR_DISPATCH
+// Without SLEEF (Windows), functions of our own, written without branches
+// or calls so that each instruction-set version runs them as vectors.
+#define VANTREL_MATH_VERSIONS(name, scalar, sleef4, sleef8)                                     \
+    VANTREL_VECTOR_CLONES void name##Vector (const double* in, double* out, int count) noexcept \
+    {                                                                                           \
+        for (int i = 0; i < count; ++i)                                                         \
+            out[i] = portable::name (in[i]);                                                    \
+    }                                                                                           \
+    void name (const double* in, double* out, int count) noexcept                               \
+    {                                                                                           \
+        VANTREL_BEST (name##Vector, in, out, count);                                            \
     }
 #else
  #define VANTREL_MATH_VERSIONS(name, scalar, sleef4, sleef8)                \

@@ -6,7 +6,7 @@
 # by the packages' versions and this script: a second run takes seconds.
 # Prints the prefix on its last line.
 #   scripts/windows-deps.sh
-set -euo pipefail
+set -Eeuo pipefail   # -E: the ERR trap below also fires inside functions
 source "$(dirname "$0")/common.sh"
 
 toolchain="$VANTREL_ROOT/cmake/mingw-w64-x86_64.cmake"
@@ -17,7 +17,7 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sour
 [ -n "$mirror" ] || mirror="http://deb.debian.org/debian"
 
 # Every library in the order they need each other, with its source package.
-packages=(libogg flac fftw3 libebur128 libjpeg-turbo libpng1.6 googletest nlohmann-json3)
+packages=(libogg flac fftw3 libebur128 libjpeg-turbo libpng1.6 googletest benchmark nlohmann-json3)
 
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/sources"
@@ -100,6 +100,9 @@ cp "$jpeg_source/jpegint.h" "$prefix/include/"
 sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1|' "$prefix/include/jconfig.h"
 step libpng;  cmake_build "$(unpack libpng1.6)" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
 step googletest; cmake_build "$(unpack googletest)" -Dgtest_disable_pthreads=OFF
+# For the engine's benchmark under Wine, beside the Linux one.
+step benchmark; cmake_build "$(unpack benchmark)" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_WERROR=OFF \
+                    -DGIT_VERSION=0.0.0   # Debian takes the version from git, absent here: use the project's
 # Header-only, but its headers must not come from the build machine's
 # /usr/include, whose C library headers would stand in for Windows' own.
 step nlohmann-json; cmake_build "$(unpack nlohmann-json3)" -DJSON_BuildTests=OFF -DJSON_Install=ON

@@ -6,7 +6,7 @@
 #    included, within the two systems' glyph rasterising.
 #   renderer_matches_linux.sh WINDOWS_RENDER.exe LINUX_RENDER
 set -euo pipefail
-windows_render="$1" linux_render="$2"
+windows_render=$(realpath "$1") linux_render=${2:+$(realpath -m "$2")}
 source "$(dirname "$0")/own_wine_prefix.sh"
 [ -x "$linux_render" ] || skip "no Linux renderer was given to compare with"
 command -v sox >/dev/null || skip "sox is not installed"
