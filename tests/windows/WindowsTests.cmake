@@ -25,6 +25,18 @@ endfunction ()
 set (VANTREL_LINUX_RENDER "" CACHE FILEPATH "The Linux vantrel-render to compare the Windows one with")
 
 function (vantrel_add_windows_tests)
+    # What runs on Linux only says so here, so the Windows run lists it.
+    foreach (skipped IN ITEMS
+             "RendererOwnTests|the renderer's own tests drive it through POSIX signals, pipes and the shell (its output is compared with Linux's instead)"
+             "Accessibility|the editor's accessibility tests read it through X11's window system"
+             "LinuxHosts|jalv, Ardour, Audacity, lilv and the Debian package are Linux hosts")
+        string (REPLACE "|" ";" parts "${skipped}")
+        list (GET parts 0 name)
+        list (GET parts 1 reason)
+        add_test (NAME Windows.${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+        set_tests_properties (Windows.${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
+    endforeach ()
+
     add_test (NAME Windows.RenderAndEditorPictureMatchLinux
               COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/renderer_matches_linux.sh
                       "$<TARGET_FILE:vantrel-render>" "${VANTREL_LINUX_RENDER}")
