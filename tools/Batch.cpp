@@ -317,7 +317,7 @@ namespace
     void writeReport (const OutputFile& file, const std::vector<FileResult>& results)
     {
         const auto text = reportText (results, juce::File (file.target.string()).hasFileExtension ("json"));
-        writeSafely (file, [&text] (std::unique_ptr<juce::FileOutputStream> stream)
+        writeSafely (file, [&text] (std::unique_ptr<WritableFile> stream)
         {
             stream->write (text.data(), text.size());
             stream->flush();

@@ -54,9 +54,9 @@ void writeSafely (const OutputFile& file, const StreamWriter& write)
 
     juce::String problem;
     {
-        std::unique_ptr<juce::FileOutputStream> stream (juce::File (pending.getPath().string()).createOutputStream());
-        if (stream == nullptr || ! stream->openedOk())
-            problem = stream != nullptr ? stream->getStatus().getErrorMessage() : "cannot create a file there";
+        auto stream = WritableFile::create (pending.getPath());
+        if (stream == nullptr)
+            problem = "cannot create a file there";
         else if (const auto result = write (std::move (stream)); result.failed())
             problem = result.getErrorMessage();
     }
@@ -134,7 +134,7 @@ void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const R
         view.paintEntireComponent (g, true);
     }
 
-    writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+    writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
     {
         juce::PNGImageFormat().writeImageToStream (image, *stream);
         stream->flush();
@@ -146,7 +146,7 @@ void writeState (const OutputFile& file, VantrelProcessor& processor)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+    writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
     {
         stream->write (state.getData(), state.getSize());
         stream->flush();
@@ -160,7 +160,7 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
     Rendered rendered { Meter (input.getSampleRate(), input.getNumChannels(), true), {}, {} };
     juce::AudioBuffer<float> samples (input.getNumChannels(), options.blockSize);
 
-    writeSafely (file, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+    writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
     {
         auto* written = stream.get();
         std::unique_ptr<juce::AudioFormatWriter> writer (

@@ -3,6 +3,7 @@
 #include "OutputFiles.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
+#include "WritableFile.h"
 #include "plugin/VantrelProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -35,7 +36,7 @@ juce::MemoryBlock readState (const std::string& path);
 /** Writes through a temporary file beside the real target, renamed over
     it only when complete, so a failed or interrupted write never leaves
     a half-written file and a symbolic link keeps pointing at the file. */
-using StreamWriter = std::function<juce::Result (std::unique_ptr<juce::FileOutputStream>)>;
+using StreamWriter = std::function<juce::Result (std::unique_ptr<WritableFile>)>;
 void writeSafely (const OutputFile& file, const StreamWriter& write);
 
 /** Creates and removes a file beside the target, as the write will: a

@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "WritableFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,3 +28,36 @@ bool createNewFile (const std::filesystem::path& file) noexcept
 bool isTerminal (std::FILE* stream) noexcept { return ::isatty (::fileno (stream)) != 0; }
 
 } // namespace vantrel::render::platform
+
+namespace vantrel::render
+{
+
+namespace
+{
+    // A file open for writing can be removed here anyway: the framework's
+    // stream serves.
+    class FrameworkFile final : public WritableFile
+    {
+    public:
+        explicit FrameworkFile (const std::filesystem::path& file) : stream (juce::File (file.string())) {}
+
+        bool openedOk() const { return stream.openedOk(); }
+
+        juce::Result getStatus() const override { return stream.getStatus(); }
+        void flush() override { stream.flush(); }
+        bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+        juce::int64 getPosition() override { return stream.getPosition(); }
+        bool write (const void* data, size_t size) override { return stream.write (data, size); }
+
+    private:
+        juce::FileOutputStream stream;
+    };
+}
+
+std::unique_ptr<WritableFile> WritableFile::create (const std::filesystem::path& file)
+{
+    auto made = std::make_unique<FrameworkFile> (file);
+    return made->openedOk() ? std::move (made) : nullptr;
+}
+
+} // namespace vantrel::render

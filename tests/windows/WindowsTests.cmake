@@ -27,7 +27,7 @@ set (VANTREL_LINUX_RENDER "" CACHE FILEPATH "The Linux vantrel-render to compare
 function (vantrel_add_windows_tests)
     # What runs on Linux only says so here, so the Windows run lists it.
     foreach (skipped IN ITEMS
-             "RendererOwnTests|the renderer's own tests drive it through POSIX signals, pipes and the shell (its output is compared with Linux's instead)"
+             "RendererOwnTests|the renderer's own tests drive it through POSIX signals, pipes and the shell (its output is compared with Linux's, and Ctrl-C tested, instead)"
              "Accessibility|the editor's accessibility tests read it through X11's window system"
              "LinuxHosts|jalv, Ardour, Audacity, lilv and the Debian package are Linux hosts")
         string (REPLACE "|" ";" parts "${skipped}")
@@ -41,6 +41,10 @@ function (vantrel_add_windows_tests)
               COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/renderer_matches_linux.sh
                       "$<TARGET_FILE:vantrel-render>" "${VANTREL_LINUX_RENDER}")
     set_tests_properties (Windows.RenderAndEditorPictureMatchLinux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+
+    add_test (NAME Windows.CtrlCRemovesTheFileBeingWritten
+              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/ctrl_c_cleans_up.sh "$<TARGET_FILE:vantrel-render>")
+    set_tests_properties (Windows.CtrlCRemovesTheFileBeingWritten PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
     if (TARGET vantrel_windows_package)
         add_test (NAME Windows.InstallerInstallsAndUninstallsSilently
