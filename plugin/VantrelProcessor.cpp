@@ -323,11 +323,13 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml->hasAttribute (themeAttribute))
         darkTheme = xml->getStringAttribute (themeAttribute) == "dark";
 
+    // Read exactly, never through the framework's number parser, whose
+    // exponent overflows on a long run of digits; text that is no finite
+    // number reads as 0, as in the curve.
     if (xml->hasAttribute (editorScaleAttribute))
     {
-        const auto scale = (float) xml->getDoubleAttribute (editorScaleAttribute);
-        if (std::isfinite (scale))
-            editorScale = juce::jlimit (minEditorScale, maxEditorScale, scale);
+        const auto scale = (float) finiteNumber (xml->getStringAttribute (editorScaleAttribute)).value_or (0.0);
+        editorScale = juce::jlimit (minEditorScale, maxEditorScale, scale);
     }
 
     // The preset the saved values started from, as hosts list it; restoring
