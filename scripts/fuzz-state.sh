@@ -19,6 +19,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --parallel "$(nproc)" --target vantrel_state_fuzzer vantrel_state_seeds
 
+# A report of undefined behaviour stops the run like a crash, so that its
+# input is kept among the findings rather than scrolling past.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$VANTREL_ROOT/tests/sanitizers/ubsan.supp"
+
 mkdir -p "$build/corpus" "$build/findings"
 (cd "$build" && ./tests/fuzz/vantrel_state_seeds corpus)
 cd "$build/findings"
