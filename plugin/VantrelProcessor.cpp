@@ -318,7 +318,7 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     xml->deleteAllChildElementsWithTagName (curveTag);
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    takeDefaultsForUnreadableValues (tree);
+    readSavedValues (tree);
 
     if (xml->hasAttribute (themeAttribute))
         darkTheme = xml->getStringAttribute (themeAttribute) == "dark";
@@ -341,20 +341,25 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     reportLatency();
 }
 
-void VantrelProcessor::takeDefaultsForUnreadableValues (juce::ValueTree& tree) const
+void VantrelProcessor::readSavedValues (juce::ValueTree& tree) const
 {
     // The framework would read "nan" as NaN and "abc" as 0: both become the
     // parameter's default, so no saved text can put a non-finite value into
     // a parameter. Finite values out of range are clamped by the parameter.
-    // The framework matches children by their id alone, whatever their tag.
+    // Every value reaches the framework as the number read here, never as
+    // text for its own reader, whose exponent overflows on a long run of
+    // digits ("0e5000001020" is 0). The framework matches children by their
+    // id alone, whatever their tag.
     for (auto child : tree)
     {
         if (! child.hasProperty (valueAttribute))
             continue;
 
-        auto* parameter = parameters.getParameter (child[idAttribute].toString());
-        if (parameter != nullptr && ! finiteNumber (child[valueAttribute].toString()))
-            child.setProperty (valueAttribute, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        if (auto* parameter = parameters.getParameter (child[idAttribute].toString()))
+        {
+            const auto value = finiteNumber (child[valueAttribute].toString());
+            child.setProperty (valueAttribute, value.value_or (parameter->convertFrom0to1 (parameter->getDefaultValue())), nullptr);
+        }
     }
 }
 

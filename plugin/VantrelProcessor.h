@@ -100,7 +100,7 @@ private:
     void takeOverPendingCurve() noexcept;
     void timerCallback() override;
     void reportLatency();
-    void takeDefaultsForUnreadableValues (juce::ValueTree& state) const;
+    void readSavedValues (juce::ValueTree& state) const;
     [[nodiscard]] int currentLatency() const noexcept;
 
     juce::AudioProcessorValueTreeState parameters;

@@ -119,7 +119,8 @@ inline std::vector<HostileState> hostileStates()
     }
     addXml ("a curve point's width that only 17 digits tell from its neighbours (found by the fuzzer)",
             "<CURVE><POINT freq=\"327\" amount=\"2\" width=\"0.35555555555555557\"/></CURVE>");
-    addXml ("an editor scale whose exponent overflows an integer (found by the fuzzer)", "<CURVE/>",
+    addXml ("numbers whose exponents overflow an integer (found by the fuzzer)",
+            "<PARAM id=\"amount\" value=\"0e5000001020\"/><PARAM id=\"mix\" value=\"1e-99999999999\"/><CURVE/>",
             " editorScale=\"1e99999999999\"");
     addXml ("a program number past any integer", "<CURVE/>", " program=\"666666666666666\"");
     addXml ("a character reference past any character", "<CURVE>&#666666666666;</CURVE>");
