@@ -651,3 +651,27 @@ TEST (Vst3PresetFile, OneSavedByAHostRendersAsThePluginsOwnStateAndOthersAreRefu
     }
     folder.deleteRecursively();
 }
+
+#if JUCE_WINDOWS
+// Run by the installer's test after a silent install into its own Wine
+// prefix: a host's scan of the folders VST3 hosts search finds the
+// installed plug-in, and it loads from there. (The framework's Windows
+// hosting finds the module inside the bundle.)
+TEST (InstalledVst3, IsFoundWhereHostsLookAndLoadsFromThere)
+{
+    if (std::getenv ("VANTREL_INSTALLED") == nullptr)
+        GTEST_SKIP() << "run by the installer's test, after it installed Vantrel";
+
+    juce::VST3PluginFormat format;
+    const auto searched = format.getDefaultLocationsToSearch();
+    const auto found = format.searchPathsForPlugins (searched, true, false);
+    const auto* module = std::find_if (found.begin(), found.end(), [] (const juce::String& path)
+                                       { return path.endsWith ("\\Vantrel.vst3\\Contents\\x86_64-win\\Vantrel.vst3"); });
+    ASSERT_NE (module, found.end()) << "in " << searched.toString() << " found: " << found.joinIntoString ("; ");
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, *module);
+    ASSERT_EQ (types.size(), 1) << *module;
+    EXPECT_EQ (types[0]->name, "Vantrel");
+}
+#endif

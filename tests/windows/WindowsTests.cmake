@@ -48,7 +48,7 @@ function (vantrel_add_windows_tests)
 
     if (TARGET vantrel_windows_package)
         add_test (NAME Windows.InstallerInstallsAndUninstallsSilently
-                  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.sh "${VANTREL_WINDOWS_SETUP}")
+                  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.sh "${VANTREL_WINDOWS_SETUP}" "$<TARGET_FILE:vantrel_host_tests>")
         set_tests_properties (Windows.InstallerInstallsAndUninstallsSilently PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
     endif ()
 endfunction ()

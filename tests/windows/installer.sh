@@ -2,11 +2,12 @@
 # The installer, silently (/S) in a Wine prefix of this test's own: every
 # file where it belongs (the VST3 and LV2 where hosts look, the programs in
 # Program Files\Vantrel, the Start-menu entry), Windows' list of installed
-# programs names it, the installed renderer runs; then the silent uninstall
-# leaves the prefix's files and registry as they were before.
-#   installer.sh SETUP.exe
+# programs names it, a host's scan finds the VST3 and it loads from there,
+# the installed renderer runs; then the silent uninstall leaves the
+# prefix's files and registry as they were before.
+#   installer.sh SETUP.exe HOST_TESTS.exe
 set -euo pipefail
-setup="$1"
+setup="$1" host_tests="$2"
 source "$(dirname "$0")/own_wine_prefix.sh"
 wineboot --init
 wineserver -w
@@ -43,6 +44,8 @@ wine reg query "$uninstall_key" /v DisplayName 2>/dev/null | grep -q 'Vantrel' \
     || fail "the installed programs do not list Vantrel"
 wine reg query "$uninstall_key" /v QuietUninstallString 2>/dev/null | grep -q 'Uninstall.exe" /S' \
     || fail "no silent uninstall is registered"
+VANTREL_INSTALLED=1 xvfb-run -a wine "$host_tests" --gtest_filter='InstalledVst3.*' >"$work/scan.log" 2>&1 \
+    || fail "a host's scan does not find the installed VST3, or it does not load: $(grep -A3 Failure "$work/scan.log")"
 wine 'C:\Program Files\Vantrel\vantrel-render.exe' --version | grep -q 'vantrel-render' \
     || fail "the installed renderer does not run"
 
