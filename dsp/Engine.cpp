@@ -249,7 +249,7 @@ Engine::ChunkRamps Engine::smoothSettings (int n) noexcept
     smoothTowards (smoothShape, settings.shape / 100.0, a);
     smoothTowards (smoothRestore, settings.restore / 100.0, a);
     smoothTowards (smoothMix, settings.mix / 100.0, a);
-    smoothTowards (smoothGain, std::pow (10.0, settings.outputDb / 20.0), a);
+    smoothTowards (smoothGain, scalar::pow (10.0, settings.outputDb / 20.0), a);
     smoothTowards (smoothBypass, flag (settings.bypass), a);
     smoothTowards (smoothAutoGain, flag (settings.autoGain), a);
     smoothTowards (smoothDelta, flag (settings.delta), a);

@@ -502,7 +502,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     smoothedVoicing += (voicing - smoothedVoicing) * (voicing > smoothedVoicing ? voicingRise : voicingFall);
     if (rawPitch > 0.0)
         smoothedPitch = smoothedPitch <= 0.0 ? rawPitch : smoothedPitch + (rawPitch - smoothedPitch) * pitchGlide;
-    const double pitchLog = smoothedPitch > 0.0 ? std::log (smoothedPitch / FrequencyAxis::lowestHz) : 0.0;
+    const double pitchLog = smoothedPitch > 0.0 ? scalar::log (smoothedPitch / FrequencyAxis::lowestHz) : 0.0;
 
     // The harmonics rise with the bell, so the bells that follow one come
     // first; they move to it.

@@ -316,7 +316,7 @@ void Restore::process (double* const* channels, int numSamples, double amount, b
 void Restore::restoreRun (double* const* channels, int start, int count, double amount, bool character) noexcept
 {
     // What the detection found holds for the whole run.
-    const double maxLift = std::pow (10.0, maxLiftDb * amount / 20.0);
+    const double maxLift = scalar::pow (10.0, maxLiftDb * amount / 20.0);
     const double liftExponent = character ? characterLift * amount
                                           : std::min (2.0 * detectedDrive, 1.0) * 0.5 * amount;
     const double drive = std::min ((character ? std::max (detectedDrive, characterDrive) : detectedDrive) * amount, largestDrive);
@@ -328,7 +328,7 @@ void Restore::restoreRun (double* const* channels, int start, int count, double 
         followEnvelopes (peakAt (channels, i), fast, slow, hold);
 
         const bool attack = liftExponent > 0.0 && slow < fast && slow > clipFloor;
-        const double target = attack ? std::min (std::pow (fast / slow, liftExponent), maxLift) : 1.0;
+        const double target = attack ? std::min (scalar::pow (fast / slow, liftExponent), maxLift) : 1.0;
         lift += (target - lift) * (target > lift ? liftAttack : liftRelease);
 
         const bool expand = drive > smallestDrive && hold > clipFloor;

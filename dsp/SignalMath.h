@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScalarMath.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -13,13 +15,13 @@ namespace vantrel
     `interval` seconds: e^(−interval/seconds). */
 [[nodiscard]] inline double decayOver (double interval, double seconds) noexcept
 {
-    return std::exp (-interval / seconds);
+    return scalar::exp (-interval / seconds);
 }
 
 /** The same over `samples` samples at `sampleRate`. */
 [[nodiscard]] inline double decayOver (double samples, double seconds, double sampleRate) noexcept
 {
-    return std::exp (-samples / (seconds * sampleRate));
+    return scalar::exp (-samples / (seconds * sampleRate));
 }
 
 /** The coefficient 1 − e^(−Δt/τ) of a one-pole smoother updated every
