@@ -81,6 +81,23 @@ std::string withControlPorts (const std::string& dspTurtle)
     return result;
 }
 
+std::string withOptionalHostFeatures (const std::string& dspTurtle)
+{
+    static const std::string required = "\tlv2:requiredFeature\n\t\turid:map ,\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n";
+    static const std::string atomPort = "\t\tlv2:designation lv2:control ;\n";
+    auto result = dspTurtle;
+    const auto at = result.find (required);
+    if (at == std::string::npos)
+        return {};
+    result.replace (at, required.size(),
+                    "\tlv2:requiredFeature\n\t\turid:map ;\n\tlv2:optionalFeature\n\t\topts:options ,\n\t\tbufs:boundedBlockLength ;\n");
+
+    int atomPorts = 0;
+    for (auto port = result.find (atomPort); port != std::string::npos; port = result.find (atomPort, port + 1), ++atomPorts)
+        result.insert (port + atomPort.size(), "\t\tlv2:portProperty lv2:connectionOptional ;\n");
+    return atomPorts == 2 ? result : std::string();
+}
+
 std::string withPresetPortValues (const std::string& manifestTurtle)
 {
     // The framework's presets hold only the program in their state.

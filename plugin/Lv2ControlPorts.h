@@ -51,6 +51,13 @@ namespace vantrel::lv2
         end its port list with index `firstControlPort − 1` as expected. */
     [[nodiscard]] std::string withControlPorts (const std::string& dspTurtle);
 
+    /** The plug-in's description as the framework wrote it, asking of hosts
+        only the URID map: the options and the bounded-block feature become
+        optional (the entry point supplies what is missing), and the control
+        atom ports may be left unconnected. Empty where the description is
+        not as expected. */
+    [[nodiscard]] std::string withOptionalHostFeatures (const std::string& dspTurtle);
+
     /** The bundle's manifest as the framework wrote it, each factory preset
         given its control ports' values beside the program its state names,
         so that a host loading it sets the ports as the state sets the

@@ -10,6 +10,12 @@
 //   (it fits an atom:Int) is handed on as the 4-byte atom:Int it means, as
 //   other LV2 plug-ins read them; everything else goes on as given.
 //
+// - Instantiation where hosts give no options, no maximum block length or
+//   no bounded-block feature (ffmpeg's filter, lv2apply, GStreamer), which
+//   the framework requires: it is handed a maximum block length (the
+//   host's, else a default) and told the blocks are bounded, and the
+//   BlockRunner keeps them so, whatever the host's runs.
+//
 // - The parameters as input control ports too (see Lv2ControlPorts.h), for
 //   hosts that know no patch properties. One source of truth, the
 //   parameter:
@@ -24,10 +30,12 @@
 //     moment after, while the host's echo of the last writes arrives) its
 //     port is not applied, so a lagging echo never undoes a drag.
 
+#include "Lv2BlockRunner.h"
 #include "Lv2ControlPorts.h"
 #include "VantrelProcessor.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
@@ -73,65 +81,120 @@ namespace
         return (int32_t) value;
     }
 
-    /** The host's features, with its options corrected where needed. Lives
-        for the one call to the framework's instantiate, which reads the
-        options there and keeps none of them. */
+    /** A URID map for hosts that give none (lv2apply): the framework needs
+        one to name its parameters, and such a host sends and reads no
+        atoms, so no URID of ours ever meets one of the host's. One for the
+        process, as a host's is; a mutex guards it, as hosts may
+        instantiate on several threads (a lookup is never on the audio
+        thread). */
+    const LV2_URID_Map& ownUridMap()
+    {
+        struct Map
+        {
+            std::mutex lock;
+            std::map<std::string, LV2_URID, std::less<>> ids;
+
+            static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+            {
+                auto& self = *static_cast<Map*> (handle);
+                const std::lock_guard hold (self.lock);
+                return self.ids.try_emplace (uri, (LV2_URID) self.ids.size() + 1).first->second;
+            }
+        };
+        static Map ids;
+        static const LV2_URID_Map map { &ids, Map::map };
+        return map;
+    }
+
+    /** The longest block the framework is prepared for where a host names
+        none: what hosts commonly run, and the plug-in's own latency. */
+    constexpr int32_t defaultMaxBlock = 4096;
+
+    /** The host's features as the framework needs them: a URID map (ours
+        where the host has none), its options with the integers corrected
+        where needed and the maximum block length first (the host's, else
+        the default), and the bounded-block feature, which the BlockRunner
+        makes true. Lives for the one call to the
+        framework's instantiate, which reads the options there and keeps
+        none of them. */
     class CorrectedFeatures
     {
     public:
         explicit CorrectedFeatures (const LV2_Feature* const* given)
         {
-            const LV2_URID_Map* map = nullptr;
             const LV2_Options_Option* givenOptions = nullptr;
+            bool bounded = false;
             for (auto* const* f = given; f != nullptr && *f != nullptr; ++f)
             {
-                if (std::string_view ((*f)->URI) == LV2_URID__map)
+                const std::string_view uri ((*f)->URI);
+                if (uri == LV2_URID__map)
                     map = static_cast<const LV2_URID_Map*> ((*f)->data);
-                else if (std::string_view ((*f)->URI) == LV2_OPTIONS__options)
+                else if (uri == LV2_OPTIONS__options)
                     givenOptions = static_cast<const LV2_Options_Option*> ((*f)->data);
+                bounded = bounded || uri == LV2_BUF_SIZE__boundedBlockLength;
             }
 
-            const bool corrected = map != nullptr && givenOptions != nullptr;
-            if (corrected)
-                correct (*map, givenOptions);
+            if (map == nullptr)
+            {
+                map = &ownUridMap();
+                features.push_back (&mapFeature);
+            }
+            correct (*map, givenOptions);
 
             for (auto* const* f = given; f != nullptr && *f != nullptr; ++f)
-                features.push_back (corrected && std::string_view ((*f)->URI) == LV2_OPTIONS__options ? &optionsFeature : *f);
+                if (std::string_view ((*f)->URI) != LV2_OPTIONS__options)
+                    features.push_back (*f);
+            features.push_back (&optionsFeature);
+            if (! bounded)
+                features.push_back (&boundedFeature);
             features.push_back (nullptr);
         }
 
         const LV2_Feature* const* get() const noexcept { return features.data(); }
+        const LV2_URID_Map& getMap() const noexcept { return *map; }
+        std::uint32_t getMaxBlock() const noexcept { return (std::uint32_t) maxBlock; }
 
     private:
-        void correct (const LV2_URID_Map& map, const LV2_Options_Option* given)
+        void correct (const LV2_URID_Map& uridMap, const LV2_Options_Option* given)
         {
-            const auto intType = map.map (map.handle, LV2_ATOM__Int);
-            const auto longType = map.map (map.handle, LV2_ATOM__Long);
+            const auto intType = uridMap.map (uridMap.handle, LV2_ATOM__Int);
+            const auto longType = uridMap.map (uridMap.handle, LV2_ATOM__Long);
+            const auto maxBlockKey = uridMap.map (uridMap.handle, LV2_BUF_SIZE__maxBlockLength);
 
             size_t count = 0;
-            while (given[count].key != 0 || given[count].value != nullptr)
+            while (given != nullptr && (given[count].key != 0 || given[count].value != nullptr))
                 ++count;
             values.reserve (count);   // their addresses must not move
 
-            for (size_t i = 0; i <= count; ++i)
+            // The first match is the one the framework reads: ours, with the
+            // value the runner keeps to.
+            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, maxBlockKey, sizeof (int32_t), intType, &maxBlock });
+            for (size_t i = 0; i < count; ++i)
             {
                 auto option = given[i];
-                if (i < count)
-                    if (const auto value = mislabelledInteger (option, intType, longType))
-                    {
-                        values.push_back (*value);
-                        option.size = sizeof (int32_t);
-                        option.type = intType;
-                        option.value = &values.back();
-                    }
+                if (const auto value = mislabelledInteger (option, intType, longType))
+                {
+                    values.push_back (*value);
+                    option.size = sizeof (int32_t);
+                    option.type = intType;
+                    option.value = &values.back();
+                }
+                if (option.key == maxBlockKey && option.type == intType && option.size == sizeof (int32_t)
+                    && option.value != nullptr && *static_cast<const int32_t*> (option.value) > 0)
+                    maxBlock = *static_cast<const int32_t*> (option.value);
                 options.push_back (option);
             }
+            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
             optionsFeature = { LV2_OPTIONS__options, options.data() };
         }
 
+        const LV2_URID_Map* map = nullptr;
+        int32_t maxBlock = defaultMaxBlock;
         std::vector<int32_t> values;
         std::vector<LV2_Options_Option> options;
         LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
+        LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        LV2_Feature mapFeature { LV2_URID__map, const_cast<LV2_URID_Map*> (&ownUridMap()) };
         std::vector<const LV2_Feature*> features;
     };
 
@@ -154,13 +217,15 @@ namespace
     struct Instance
     {
         LV2_Handle framework = nullptr;
+        vantrel::lv2::BlockRunner runner;
         std::array<juce::RangedAudioParameter*, numControlPorts> parameters {};
         std::array<const float*, numControlPorts> ports {};
         std::array<float, numControlPorts> seen;   // each port's value when last read; NaN before
         std::atomic<bool> adoptPorts { false };    // a state was restored since the last block
         std::array<std::atomic<bool>, numControlPorts> editorHolds {};
 
-        Instance (LV2_Handle frameworkInstance, VantrelProcessor& processor) : framework (frameworkInstance)
+        Instance (LV2_Handle frameworkInstance, VantrelProcessor& processor, std::uint32_t maxBlock, const LV2_URID_Map& map)
+            : framework (frameworkInstance), runner (::framework(), frameworkInstance, maxBlock, map)
         {
             seen.fill (std::numeric_limits<float>::quiet_NaN());
             for (std::uint32_t i = 0; i < numControlPorts; ++i)
@@ -202,7 +267,7 @@ namespace
                 framework().cleanup (handle);
             return nullptr;
         }
-        return new Instance (handle, *processor);
+        return new Instance (handle, *processor, corrected.getMaxBlock(), corrected.getMap());
     }
 
     void connectPort (LV2_Handle handle, uint32_t port, void* data)
@@ -210,6 +275,8 @@ namespace
         auto& instance = instanceOf (handle);
         if (vantrel::lv2::isControlPort (port))
             instance.ports[port - firstControlPort] = static_cast<const float*> (data);
+        else if (vantrel::lv2::BlockRunner::connects (port))
+            instance.runner.connect (port, data);
         else
             framework().connect_port (instance.framework, port, data);
     }
@@ -221,7 +288,7 @@ namespace
     {
         auto& instance = instanceOf (handle);
         instance.takePortValues();
-        framework().run (instance.framework, numSamples);
+        instance.runner.run (numSamples);
     }
 
     void cleanup (LV2_Handle handle)
@@ -275,7 +342,7 @@ namespace
             std::ofstream (bundle / name, std::ios::trunc) << changed;
             return true;
         };
-        return rewrite ("dsp.ttl", vantrel::lv2::withControlPorts)
+        return rewrite ("dsp.ttl", vantrel::lv2::withControlPorts) && rewrite ("dsp.ttl", vantrel::lv2::withOptionalHostFeatures)
                     && rewrite ("manifest.ttl", vantrel::lv2::withPresetPortValues) ? 0 : 1;
     }
 

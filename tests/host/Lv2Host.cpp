@@ -60,10 +60,12 @@ namespace vantrel::test
         }
     };
 
-    Lv2Host::Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlockSize, BlockLengths blockLengths)
+    Lv2Host::Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlockSize, BlockLengths blockLengths,
+                      Offered offered)
         : uris (std::make_unique<UridMap>()),
           pluginUri (uri),
           maxBlock (maxBlockSize),
+          atomPorts (offered == Offered::everything),
           maxBlockValue (maxBlockSize),
           maxBlockWide (maxBlockSize),
           rateValue ((float) rate),
@@ -87,7 +89,10 @@ namespace vantrel::test
         unmapFeatureEntry = { LV2_URID__unmap, &unmapFeature };
         optionsEntry = { LV2_OPTIONS__options, options.data() };
         boundedEntry = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        features = { &mapFeatureEntry, &unmapFeatureEntry, &optionsEntry, &boundedEntry, nullptr };
+        if (offered == Offered::everything)
+            features = { &mapFeatureEntry, &unmapFeatureEntry, &optionsEntry, &boundedEntry, nullptr };
+        else
+            features = { nullptr };
 
         // Only this bundle is loaded, never the user's installed plug-ins,
         // so the copy under test is the one that runs.
@@ -157,9 +162,11 @@ namespace vantrel::test
         lilv_node_free (inputClass);
         lilv_node_free (controlClass);
 
+        lilv_instance_connect_port (instance, latencyIndex, &latencyPort);
+        if (! atomPorts)
+            return;
         lilv_instance_connect_port (instance, controlIn, controlInBuffer.data());
         lilv_instance_connect_port (instance, controlOut, controlOutBuffer.data());
-        lilv_instance_connect_port (instance, latencyIndex, &latencyPort);
         prepareControlInput();
     }
 
@@ -319,7 +326,8 @@ namespace vantrel::test
     {
         // Separate output buffers: a host may not assume a plug-in can run
         // in place.
-        prepareControlInput();
+        if (atomPorts)
+            prepareControlInput();
         for (size_t c = 0; c < audioInputs.size(); ++c)
         {
             lilv_instance_connect_port (instance, audioInputs[c], channels[c].data() + start);

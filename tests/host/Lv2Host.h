@@ -27,10 +27,16 @@ namespace vantrel::test
             declared 8 bytes long, an atom:Long). */
         enum class BlockLengths { int32, int8Bytes, long64 };
 
+        /** What the host offers: the features a DAW offers and the control
+            atom ports connected, or, as the barest hosts do (lv2apply),
+            no feature at all and only the audio and control ports. */
+        enum class Offered { everything, portsOnly };
+
         /** Loads `bundlePath` (a folder) and instantiates `uri` at `rate`
-            for blocks of at most `maxBlock` samples. */
+            for blocks of at most `maxBlock` samples (told to the plug-in
+            where the host offers options). */
         Lv2Host (const std::string& bundlePath, const std::string& uri, double rate, int maxBlock,
-                 BlockLengths blockLengths = BlockLengths::int32);
+                 BlockLengths blockLengths = BlockLengths::int32, Offered offered = Offered::everything);
         ~Lv2Host();
 
         Lv2Host (const Lv2Host&) = delete;
@@ -149,6 +155,7 @@ namespace vantrel::test
         std::string pluginUri;
 
         int maxBlock = 0;
+        bool atomPorts = true;
         int32_t maxBlockValue = 0, minBlockValue = 1;
         int64_t maxBlockWide = 0, minBlockWide = 1;
         float rateValue = 0.0f;

@@ -273,6 +273,44 @@ TEST (Lv2Host, InstantiatesWhereTheHostLabelsTheBlockLengthsLoosely)
     }
 }
 
+TEST (Lv2Host, RunsForTheBarestHostWhateverLengthsItRuns)
+{
+    // As lv2apply hosts it: no feature at all (no URID map, options or
+    // bounded blocks), the atom ports never connected, the parameters set on
+    // their control ports, and runs of any length, longer than the block the
+    // plug-in then takes (4096) too. It sounds as in a host that offers
+    // everything and runs the same audio in blocks of at most 4096: a longer
+    // run in blocks of 4096 and the rest.
+    const int runs[] { 1, 7, 4096, 20000 };
+    const int longestRun = 20000;
+    std::vector<int> blocks;
+    for (int round = 0; round < 3; ++round)
+        for (int run : runs)
+            for (; run > 0; run -= maxBlock)
+                blocks.push_back (std::min (run, maxBlock));
+
+    for (const bool hq : { false, true })
+    {
+        SCOPED_TRACE (hq ? "HQ" : "Live");
+        Lv2Host bare (VANTREL_LV2_BUNDLE, VANTREL_LV2_URI, 48000, longestRun, Lv2Host::BlockLengths::int32,
+                      Lv2Host::Offered::portsOnly);
+        ASSERT_TRUE (bare.loaded());
+        auto full = load();
+        ASSERT_NE (full, nullptr);
+        for (auto* host : { &bare, full.get() })
+        {
+            host->setControl (vantrel::ids::quality, hq ? 1.0f : 0.0f);
+            host->setControl (vantrel::ids::amount, 60.0f);
+        }
+
+        auto audio = programme (60000), expected = audio;
+        size_t nextRun = 0, nextBlock = 0;
+        bare.process (audio, [&] { return runs[nextRun++ % std::size (runs)]; });
+        full->process (expected, [&] { return blocks[nextBlock++]; });
+        EXPECT_EQ (audio, expected);
+    }
+}
+
 TEST (Lv2Host, EveryParameterButBypassIsAlsoAControlPortThatSetsIt)
 {
     auto viaPorts = load(), viaProperties = load();
