@@ -231,9 +231,12 @@ void Engine::switchQualityIfNeeded() noexcept
     if (settings.hq == activeHq)
         return;
 
+    // Before the first block since a reset nothing has been heard yet: the
+    // quality a host set before it (LV2 hosts set their ports then) is
+    // heard from the first sample, as if prepared in it.
     activeHq = settings.hq;
     clearSignalPath();
-    fadeRemaining = fadeLength;
+    fadeRemaining = primed ? fadeLength : 0;
 }
 
 Engine::ChunkRamps Engine::smoothSettings (int n) noexcept

@@ -16,14 +16,15 @@ VANTREL_WINDOWS_BUILD="${VANTREL_WINDOWS_BUILD:-$VANTREL_ROOT/build-windows}"
 # many machines. dpkg-dev, help2man and lintian make and check the Debian
 # package, debootstrap the minimal system it is installed into for its test.
 # Ardour runs the LV2 in a real host's headless sessions (ardour7-lua), and
-# Audacity, driven through its script module, in another. MinGW-w64 with
+# Audacity, driven through its script module, in another; ffmpeg's lv2
+# filter and lilv's lv2apply put it on files as scripts do. MinGW-w64 with
 # MinGW's zlib cross-builds the Windows plug-in and tools, Wine runs their
 # tests, and NSIS makes their installer.
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev libebur128-dev nlohmann-json3-dev parallel
-    jackd2 jalv lilv-utils lv2-dev sordi sox flac xvfb xdotool x11-apps imagemagick
+    jackd2 jalv lilv-utils lv2-dev sordi sox flac ffmpeg xvfb xdotool x11-apps imagemagick
     dpkg-dev help2man lintian debootstrap
     ardour audacity
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis

@@ -194,6 +194,18 @@ TEST (Engine, QualitySwitchFadesTheProcessedOutputInOverFiveMilliseconds)
         ASSERT_NEAR (out[0][(size_t) i], expected, 1e-15) << i;
     }
 
+    // Before the first block there is nothing to fade from: a quality set
+    // then is heard at once, as if the engine had been prepared in it.
+    for (const bool toHq : { false, true })
+    {
+        auto from = live(), to = live();
+        from.hq = ! toHq;
+        to.hq = toHq;
+        Rig switched (from, 1), prepared (to, 1);
+        switched.engine.settings = to;
+        EXPECT_EQ (switched.run (constant (1, 9000, 0.5)), prepared.run (constant (1, 9000, 0.5))) << (toHq ? "to HQ" : "to Live");
+    }
+
     // Bypassed output is the dry signal itself and is never faded.
     rig.engine.settings.bypass = true;
     rig.run (constant (1, 48000, 0.5));   // long enough for the bypass weight to settle at 1
