@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lv2RepeatFilter.h"
+
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
@@ -20,8 +22,9 @@ namespace vantrel::lv2
     sequence and the output a buffer of our own. A run longer than the
     framework's block goes through it in blocks: the host's input events
     with the first, the output messages of the last into the host's buffer
-    (those of the blocks before are superseded by it). Nothing allocates
-    once made. */
+    (those of the blocks before are not passed on: the hosts that run
+    unbounded lengths connect no atom ports). The host hears of a value only
+    when it changed (RepeatFilter). Nothing allocates once made. */
 class BlockRunner
 {
 public:
@@ -49,6 +52,7 @@ private:
     void* hostAtomInput = nullptr;
     void* hostAtomOutput = nullptr;
     std::vector<std::uint64_t> emptyInput, ownOutput;   // 8-byte aligned atoms
+    RepeatFilter repeats;
 
     void connectAudioAt (std::uint32_t offset) noexcept;
     void* ownOutputReset() noexcept;

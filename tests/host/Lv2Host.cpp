@@ -338,6 +338,20 @@ namespace vantrel::test
             std::copy_n (outputs[c].begin(), n, channels[c].begin() + start);
     }
 
+    int Lv2Host::propertyMessages() const
+    {
+        const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (controlOutBuffer.data());
+        if (! atomPorts || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+            return 0;
+        const auto objectType = uris->map (LV2_ATOM__Object), patchSet = uris->map (LV2_PATCH__Set);
+        int count = 0;
+        for (auto* event = lv2_atom_sequence_begin (&sequence->body); ! lv2_atom_sequence_is_end (&sequence->body, sequence->atom.size, event);
+             event = lv2_atom_sequence_next (event))
+            if (event->body.type == objectType && reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == patchSet)
+                ++count;
+        return count;
+    }
+
     std::string Lv2Host::saveState()
     {
         LilvState* state = lilv_state_new_from_instance (plugin, instance, &mapFeature, nullptr, nullptr, nullptr,

@@ -92,6 +92,9 @@ namespace vantrel::test
             last block. */
         int latency() const { return (int) latencyPort; }
 
+        /** How many patch:Set messages the plug-in sent in the last block. */
+        int propertyMessages() const;
+
         /** The plug-in's own editor, opened as a host with instance access
             opens it: in a window of a display, told the control ports'
             values, its port writes recorded and set on the ports, and kept

@@ -311,6 +311,31 @@ TEST (Lv2Host, RunsForTheBarestHostWhateverLengthsItRuns)
     }
 }
 
+TEST (Lv2Host, TellsTheHostOfAValueOnlyWhenItChanges)
+{
+    // Ten seconds with nothing changing: after the first block, no property
+    // message at all. A port the host changes is still told, once.
+    auto host = load();
+    ASSERT_NE (host, nullptr);
+    host->setControl (vantrel::ids::amount, 60.0f);
+    Channels block (2, std::vector<float> (512));
+    host->process (block, [] { return 512; });
+
+    int repeated = 0;
+    for (int i = 0; i < 10 * 48000 / 512; ++i)
+    {
+        host->process (block, [] { return 512; });
+        repeated += host->propertyMessages();
+    }
+    EXPECT_EQ (repeated, 0);
+
+    host->setControl (vantrel::ids::amount, 70.0f);
+    host->process (block, [] { return 512; });
+    EXPECT_EQ (host->propertyMessages(), 1);
+    host->process (block, [] { return 512; });
+    EXPECT_EQ (host->propertyMessages(), 0);
+}
+
 TEST (Lv2Host, EveryParameterButBypassIsAlsoAControlPortThatSetsIt)
 {
     auto viaPorts = load(), viaProperties = load();
