@@ -9,6 +9,7 @@
 set -euo pipefail
 folder="$1" uri="$2" render="$3"
 skip() { echo "skipped: $*"; exit 77; }
+source "$(dirname "$0")/../common/audio_difference.sh"
 [ -z "${VANTREL_SKIP_REASON:-}" ] || skip "$VANTREL_SKIP_REASON"
 for tool in ffmpeg lv2apply sox; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -27,9 +28,9 @@ sox -n -r 48000 -c 2 -b 32 -e floating-point in.wav synth 59257s sawtooth 110 sa
 failed=0
 same() {   # same WHAT FILE REFERENCE
     local difference
-    difference=$(sox -m -v 1 "$2" -v -1 "$3" -n stats 2>&1 | awk '/^Pk lev dB/ { print $4 }')
+    difference=$(difference_db "$2" "$3")
     echo "$1: largest difference $difference dB"
-    awk -v d="$difference" -v limit="$largest_difference_db" 'BEGIN { exit !(d == "-inf" || d + 0 <= limit) }' \
+    at_most_db "$difference" "$largest_difference_db" \
         || { echo "  more than $largest_difference_db dB"; failed=1; }
 }
 

@@ -8,6 +8,7 @@
 set -euo pipefail
 windows_render=$(realpath "$1") linux_render=${2:+$(realpath -m "$2")}
 source "$(dirname "$0")/own_wine_prefix.sh"
+source "$(dirname "$0")/../common/audio_difference.sh"
 [ -x "$linux_render" ] || skip "no Linux renderer was given to compare with"
 command -v sox >/dev/null || skip "sox is not installed"
 command -v compare >/dev/null || skip "ImageMagick is not installed"
@@ -39,12 +40,12 @@ for rate in 44100 48000 96000; do
                 || { cat "$system.log"; fail "the $system renderer failed"; continue 2; }
         done
 
-        difference=$(sox -m -v 1 linux.wav -v -1 windows.wav -n stats 2>&1 | awk '/^Pk lev dB/ { print $4 }')
+        difference=$(difference_db linux.wav windows.wav)
         # compare's status says only whether the pictures differ at all.
         rmse=$( (compare -metric RMSE linux.png windows.png null: 2>&1 || true) | sed 's/.*(\(.*\)).*/\1/')
         off=$(compare -metric AE -fuzz 20% linux.png windows.png null: 2>&1 || true)
         echo "$rate Hz, $quality: largest difference $difference dB; pictures $rmse RMSE, $off pixels off"
-        awk -v d="$difference" -v limit="$largest_difference_db" 'BEGIN { exit !(d == "-inf" || d + 0 <= limit) }' \
+        at_most_db "$difference" "$largest_difference_db" \
             || fail "the outputs differ by more than $largest_difference_db dB"
         awk -v r="$rmse" -v limit="$picture_rmse" -v n="$off" -v most="$picture_pixels_off" \
             'BEGIN { exit !(r + 0 <= limit && n + 0 <= most) }' \
