@@ -99,9 +99,9 @@ add_custom_command (TARGET Vantrel_LV2 POST_BUILD
 # framework's, renamed on its one source file, to instantiate where hosts
 # label integer options loosely and to offer the parameters as control ports.
 target_sources (Vantrel_LV2 PRIVATE ${PROJECT_SOURCE_DIR}/plugin/Lv2Entry.cpp ${PROJECT_SOURCE_DIR}/plugin/Lv2ControlPorts.cpp
-                                   ${PROJECT_SOURCE_DIR}/plugin/Lv2BlockRunner.cpp ${PROJECT_SOURCE_DIR}/plugin/Lv2RepeatFilter.cpp)
+                                   ${PROJECT_SOURCE_DIR}/plugin/Lv2BlockRunner.cpp ${PROJECT_SOURCE_DIR}/plugin/Lv2PropertyFilter.cpp)
 set_source_files_properties (${PROJECT_SOURCE_DIR}/plugin/Lv2Entry.cpp ${PROJECT_SOURCE_DIR}/plugin/Lv2ControlPorts.cpp
-                             ${PROJECT_SOURCE_DIR}/plugin/Lv2BlockRunner.cpp ${PROJECT_SOURCE_DIR}/plugin/Lv2RepeatFilter.cpp
+                             ${PROJECT_SOURCE_DIR}/plugin/Lv2BlockRunner.cpp ${PROJECT_SOURCE_DIR}/plugin/Lv2PropertyFilter.cpp
     PROPERTIES COMPILE_OPTIONS "${VANTREL_JUCE_WARNINGS}")
 set_source_files_properties ("${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
     PROPERTIES COMPILE_DEFINITIONS "lv2_descriptor=frameworkLv2Descriptor;lv2ui_descriptor=frameworkLv2UiDescriptor")

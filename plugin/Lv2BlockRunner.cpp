@@ -23,7 +23,7 @@ BlockRunner::BlockRunner (const LV2_Descriptor& frameworkDescriptor, LV2_Handle 
       chunkType (map.map (map.handle, LV2_ATOM__Chunk)),
       emptyInput ((sizeof (LV2_Atom_Sequence) + sizeof (std::uint64_t) - 1) / sizeof (std::uint64_t)),
       ownOutput (ownOutputBytes / sizeof (std::uint64_t)),
-      repeats (map)
+      properties (map)
 {
     auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (emptyInput.data());
     sequence->atom = { (std::uint32_t) sizeof (LV2_Atom_Sequence_Body), sequenceType };
@@ -62,8 +62,6 @@ void* BlockRunner::ownOutputReset() noexcept
 void BlockRunner::run (std::uint32_t numSamples) noexcept
 {
     const bool split = numSamples > maxBlock;
-    if (hostAtomInput != nullptr)
-        repeats.readInput (*static_cast<const LV2_Atom_Sequence*> (hostAtomInput));
 
     std::uint32_t done = 0;
     do
@@ -80,7 +78,7 @@ void BlockRunner::run (std::uint32_t numSamples) noexcept
     if (split)
         connectAudioAt (0);
     if (hostAtomOutput != nullptr)
-        repeats.filter (*static_cast<LV2_Atom_Sequence*> (hostAtomOutput));
+        properties.filter (*static_cast<LV2_Atom_Sequence*> (hostAtomOutput));
 }
 
 } // namespace vantrel::lv2

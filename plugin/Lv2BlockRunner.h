@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lv2RepeatFilter.h"
+#include "Lv2PropertyFilter.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
@@ -23,8 +23,9 @@ namespace vantrel::lv2
     framework's block goes through it in blocks: the host's input events
     with the first, the output messages of the last into the host's buffer
     (those of the blocks before are not passed on: the hosts that run
-    unbounded lengths connect no atom ports). The host hears of a value only
-    when it changed (RepeatFilter). Nothing allocates once made. */
+    unbounded lengths connect no atom ports). The host hears of the
+    parameters through their ports only (PropertyFilter). Nothing allocates
+    once made. */
 class BlockRunner
 {
 public:
@@ -52,7 +53,7 @@ private:
     void* hostAtomInput = nullptr;
     void* hostAtomOutput = nullptr;
     std::vector<std::uint64_t> emptyInput, ownOutput;   // 8-byte aligned atoms
-    RepeatFilter repeats;
+    PropertyFilter properties;
 
     void connectAudioAt (std::uint32_t offset) noexcept;
     void* ownOutputReset() noexcept;

@@ -98,6 +98,44 @@ std::string withOptionalHostFeatures (const std::string& dspTurtle)
     return atomPorts == 2 ? result : std::string();
 }
 
+std::string withoutPatchProperties (const std::string& dspTurtle)
+{
+    auto result = dspTurtle;
+
+    // Each parameter's definition: a paragraph of its own.
+    static const std::string parameterType = "\n\ta lv2:Parameter ;\n";
+    size_t definitions = 0;
+    for (auto at = result.find (parameterType); at != std::string::npos; at = result.find (parameterType), ++definitions)
+    {
+        const auto begin = result.rfind ("\n\n", at);
+        const auto end = result.find ("\n\n", at);
+        if (begin == std::string::npos || end == std::string::npos)
+            return {};
+        result.erase (begin, end - begin);
+    }
+
+    // The plug-in's lists of them, one property a line.
+    auto eraseList = [&result] (const std::string& predicate)
+    {
+        const auto begin = result.find ("\t" + predicate + "\n");
+        const auto end = begin == std::string::npos ? begin : result.find (" ;\n", begin);
+        if (end == std::string::npos)
+            return false;
+        result.erase (begin, end + 3 - begin);
+        return true;
+    };
+    if (definitions != parameterTable.size() || ! eraseList ("patch:writable") || ! eraseList ("patch:readable"))
+        return {};
+
+    static const std::string freeWheelingProperties = "\t\tlv2:index 7 ;\n\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ";
+    const auto freeWheeling = result.find ("\t\tlv2:designation lv2:freeWheeling ;\n");
+    const auto properties = result.find (freeWheelingProperties, freeWheeling);
+    if (freeWheeling == std::string::npos || properties == std::string::npos)
+        return {};
+    result.insert (properties + freeWheelingProperties.size(), ", pprop:notAutomatic ");
+    return result;
+}
+
 std::string withPresetPortValues (const std::string& manifestTurtle)
 {
     // The framework's presets hold only the program in their state.

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-/** The parameters as LV2 input control ports, for hosts that know only
-    those: the same parameters the framework offers as patch properties, with
-    their ranges, defaults, units, toggles and choices, after the framework's
-    own ports (two audio inputs and outputs, the atom input and output,
+/** The parameters as LV2 input control ports, which every host knows
+    (the framework would offer them as patch properties, which many hosts
+    do not know and some list beside the ports): their ranges, defaults,
+    units, toggles and choices, after the framework's own ports (two audio inputs and outputs, the atom input and output,
     latency, free-wheeling and enabled).
 
     Bypass is not among them: the framework's enabled port, which hosts take
@@ -57,6 +57,16 @@ namespace vantrel::lv2
         atom ports may be left unconnected. Empty where the description is
         not as expected. */
     [[nodiscard]] std::string withOptionalHostFeatures (const std::string& dspTurtle);
+
+    /** The plug-in's description as the framework wrote it, with the
+        parameters only as the control ports: the patch properties the
+        framework declares for them (and for Bypass, which the enabled port
+        drives) are left out, so that a host lists each parameter once, and
+        the free-wheeling port, the host's own, is not offered for
+        automation. The plug-in still takes the properties' messages, as
+        sessions saved with them may send them. Empty where the description
+        is not as expected. */
+    [[nodiscard]] std::string withoutPatchProperties (const std::string& dspTurtle);
 
     /** The bundle's manifest as the framework wrote it, each factory preset
         given its control ports' values beside the program its state names,

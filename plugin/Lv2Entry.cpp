@@ -16,12 +16,12 @@
 //   host's, else a default) and told the blocks are bounded, and the
 //   BlockRunner keeps them so, whatever the host's runs.
 //
-// - The parameters as input control ports too (see Lv2ControlPorts.h), for
-//   hosts that know no patch properties. One source of truth, the
-//   parameter:
+// - The parameters as input control ports (see Lv2ControlPorts.h), which
+//   every host knows, and not as patch properties too. One source of
+//   truth, the parameter:
 //   - a port value the host changes is set on the parameter before the
 //     block runs; a port that keeps its value changes nothing, so ports
-//     never fight the editor, a preset or automation through properties;
+//     never fight the editor or a preset chosen in it;
 //   - after the host restores a state, the ports' values as they then stand
 //     are taken as they are, not applied: the saved values win over ports a
 //     host sets after restoring (a host that saves both saves the same);
@@ -336,13 +336,14 @@ namespace
             const auto changed = change (written.str());
             if (changed.empty())
             {
-                std::cerr << (bundle / name) << ": not as expected; the control ports could not be added\n";
+                std::cerr << (bundle / name) << ": not as expected; the description could not be completed\n";
                 return false;
             }
             std::ofstream (bundle / name, std::ios::trunc) << changed;
             return true;
         };
         return rewrite ("dsp.ttl", vantrel::lv2::withControlPorts) && rewrite ("dsp.ttl", vantrel::lv2::withOptionalHostFeatures)
+                    && rewrite ("dsp.ttl", vantrel::lv2::withoutPatchProperties)
                     && rewrite ("manifest.ttl", vantrel::lv2::withPresetPortValues) ? 0 : 1;
     }
 

@@ -175,30 +175,29 @@ namespace vantrel::test
         pendingChanges.emplace_back (symbol, value);
     }
 
-    std::optional<Lv2Host::ParameterInfo> Lv2Host::describeParameter (const std::string& symbol) const
+    std::vector<std::string> Lv2Host::declaredProperties() const
     {
-        LilvNode* subject = lilv_new_uri (world, parameterUri (symbol).c_str());
-        auto property = [this, subject] (const char* predicateUri) -> LilvNode*
+        std::vector<std::string> declared;
+        for (const char* predicateUri : { LV2_PATCH__writable, LV2_PATCH__readable })
         {
             LilvNode* predicate = lilv_new_uri (world, predicateUri);
-            LilvNode* value = lilv_world_get (world, subject, predicate, nullptr);
+            LilvNodes* values = lilv_plugin_get_value (plugin, predicate);
+            LILV_FOREACH (nodes, i, values)
+                declared.emplace_back (lilv_node_as_uri (lilv_nodes_get (values, i)));
+            lilv_nodes_free (values);
             lilv_node_free (predicate);
-            return value;
-        };
+        }
+        return declared;
+    }
 
-        LilvNode* label = property (LILV_NS_RDFS "label");
-        LilvNode* minimum = property (LV2_CORE__minimum);
-        LilvNode* maximum = property (LV2_CORE__maximum);
-        LilvNode* defaultValue = property (LV2_CORE__default);
-
-        std::optional<ParameterInfo> info;
-        if (label != nullptr && minimum != nullptr && maximum != nullptr && defaultValue != nullptr)
-            info = ParameterInfo { lilv_node_as_string (label), lilv_node_as_float (minimum),
-                                   lilv_node_as_float (maximum), lilv_node_as_float (defaultValue) };
-
-        for (LilvNode* node : { label, minimum, maximum, defaultValue, subject })
-            lilv_node_free (node);
-        return info;
+    int Lv2Host::numInputControlPorts() const
+    {
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+        const auto count = (int) lilv_plugin_get_num_ports_of_class (plugin, inputClass, controlClass, nullptr);
+        lilv_node_free (inputClass);
+        lilv_node_free (controlClass);
+        return count;
     }
 
     std::optional<Lv2Host::ControlPortInfo> Lv2Host::describeControlPort (const std::string& symbol) const

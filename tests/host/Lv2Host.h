@@ -44,13 +44,12 @@ namespace vantrel::test
 
         bool loaded() const { return instance != nullptr; }
 
-        /** What the bundle's data says of one parameter. */
-        struct ParameterInfo
-        {
-            std::string label;
-            float minimum = 0, maximum = 0, defaultValue = 0;
-        };
-        std::optional<ParameterInfo> describeParameter (const std::string& symbol) const;
+        /** The patch properties the bundle declares writable or readable
+            (each as often as declared). */
+        std::vector<std::string> declaredProperties() const;
+
+        /** How many input control ports the bundle declares. */
+        int numInputControlPorts() const;
 
         /** What the bundle's data says of one input control port. */
         struct ControlPortInfo
@@ -65,8 +64,9 @@ namespace vantrel::test
         /** Whether the control input accepts MIDI events. */
         bool acceptsMidi() const;
 
-        /** Queues a change of the parameter with this symbol to its plain
-            value; it reaches the plug-in at the start of the next block. */
+        /** Queues a patch:Set of the parameter with this symbol to its plain
+            value, as hosts that read the properties of older bundles may
+            still send; it reaches the plug-in at the start of the next block. */
         void setParameter (const std::string& symbol, float value);
 
         /** Runs the plug-in over `channels` (as many equal-length channels

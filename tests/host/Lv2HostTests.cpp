@@ -120,21 +120,28 @@ namespace
     }
 }
 
-TEST (Lv2Host, BundleDescribesTheParametersAsTheProcessorHasThem)
+TEST (Lv2Host, OffersEachParameterOnceAsItsControlPort)
 {
+    // A host lists each parameter once, as its port, and no patch property
+    // beside it; Bypass is the host's own enabled port. The other port of
+    // the host's own is free-wheeling.
     auto host = load();
     ASSERT_NE (host, nullptr);
     EXPECT_FALSE (host->acceptsMidi());
+    EXPECT_EQ (host->declaredProperties(), std::vector<std::string> {});
+    EXPECT_EQ (host->numInputControlPorts(), (int) vantrel::parameterTable.size() + 1);
 
     VantrelProcessor processor;
     for (const char* id : vantrel::parameterIds)
     {
-        const auto info = host->describeParameter (id);
+        const auto info = host->describeControlPort (std::string_view (id) == vantrel::ids::bypass ? "enabled" : id);
         ASSERT_TRUE (info.has_value()) << id;
+        if (std::string_view (id) == vantrel::ids::bypass)
+            continue;
 
         auto* parameter = processor.getParameterTree().getParameter (id);
         const auto& range = parameter->getNormalisableRange();
-        EXPECT_EQ (info->label, parameter->getName (100).toStdString()) << id;
+        EXPECT_EQ (info->name, parameter->getName (100).toStdString()) << id;
         EXPECT_FLOAT_EQ (info->minimum, range.start) << id;
         EXPECT_FLOAT_EQ (info->maximum, range.end) << id;
         EXPECT_FLOAT_EQ (info->defaultValue, parameter->convertFrom0to1 (parameter->getDefaultValue())) << id;
@@ -311,29 +318,33 @@ TEST (Lv2Host, RunsForTheBarestHostWhateverLengthsItRuns)
     }
 }
 
-TEST (Lv2Host, TellsTheHostOfAValueOnlyWhenItChanges)
+TEST (Lv2Host, SendsTheHostNoPropertyMessage)
 {
-    // Ten seconds with nothing changing: after the first block, no property
-    // message at all. A port the host changes is still told, once.
+    // The host knows no properties of the plug-in's, so none is sent: not
+    // in ten seconds with nothing changing, not when the host changes a
+    // port, bypasses, or sets a property as a session of an older bundle may.
     auto host = load();
     ASSERT_NE (host, nullptr);
     host->setControl (vantrel::ids::amount, 60.0f);
     Channels block (2, std::vector<float> (512));
-    host->process (block, [] { return 512; });
 
-    int repeated = 0;
-    for (int i = 0; i < 10 * 48000 / 512; ++i)
+    int sent = 0;
+    auto run = [&] (int blocks)
     {
-        host->process (block, [] { return 512; });
-        repeated += host->propertyMessages();
-    }
-    EXPECT_EQ (repeated, 0);
-
+        for (int i = 0; i < blocks; ++i)
+        {
+            host->process (block, [] { return 512; });
+            sent += host->propertyMessages();
+        }
+    };
+    run (10 * 48000 / 512);
     host->setControl (vantrel::ids::amount, 70.0f);
-    host->process (block, [] { return 512; });
-    EXPECT_EQ (host->propertyMessages(), 1);
-    host->process (block, [] { return 512; });
-    EXPECT_EQ (host->propertyMessages(), 0);
+    run (1);
+    host->setControl ("enabled", 0.0f);
+    run (10);
+    host->setParameter (vantrel::ids::shape, 20.0f);
+    run (1);
+    EXPECT_EQ (sent, 0);
 }
 
 TEST (Lv2Host, EveryParameterButBypassIsAlsoAControlPortThatSetsIt)
@@ -389,36 +400,53 @@ TEST (Lv2Host, EveryParameterButBypassIsAlsoAControlPortThatSetsIt)
         EXPECT_FLOAT_EQ (saved->getParameterTree().getRawParameterValue (id)->load(), value) << id;
 }
 
-TEST (Lv2Host, AStateSavedBeforeTheControlPortsRestoresAndWinsOverThePortsAsTheyStand)
+TEST (Lv2Host, StatesSavedByEarlierBundlesOpenWithTheirValues)
 {
-    // Saved by the LV2 of version 0.9.1, which had no control ports: Amount
-    // 71, Character, Live, Output -3.5 dB and a curve. Restored into an
-    // instance whose ports stand at their defaults, the state's values hold;
-    // a port the host then changes sets its parameter.
-    std::ifstream file (VANTREL_LV2_STATE_0_9_1);
-    ASSERT_TRUE (file.good()) << VANTREL_LV2_STATE_0_9_1;
-    const std::string saved { std::istreambuf_iterator<char> (file), {} };
+    // Restored into an instance whose ports stand at their defaults, each
+    // state's values hold, and a port the host then changes sets its
+    // parameter. One saved by the LV2 of 0.9.1, which had no control ports
+    // (a curve, and no port values); one saved by a lilv host from the
+    // bundle that declared the parameters as patch properties beside the
+    // ports (the ports' values beside the plug-in's state).
+    using vantrel::ids::amount, vantrel::ids::character, vantrel::ids::quality, vantrel::ids::output,
+        vantrel::ids::shape, vantrel::ids::mix, vantrel::ids::delta;
+    struct Saved
+    {
+        const char* file;
+        std::vector<std::pair<const char*, float>> values;
+        bool curve;
+    };
+    const Saved saves[] {
+        { "lv2-state-0.9.1.ttl", { { amount, 71.0f }, { character, 1.0f }, { quality, 0.0f }, { output, -3.5f },
+                                   { shape, vantrel::defaultOf (shape) } }, true },
+        { "lv2-state-with-properties.ttl", { { amount, 64.0f }, { shape, 20.0f }, { quality, 0.0f }, { mix, 80.0f },
+                                             { delta, 1.0f }, { character, 0.0f } }, false },
+    };
+    for (const auto& save : saves)
+    {
+        SCOPED_TRACE (save.file);
+        std::ifstream file (std::string (VANTREL_HOST_FIXTURES) + "/" + save.file);
+        ASSERT_TRUE (file.good());
+        const std::string saved { std::istreambuf_iterator<char> (file), {} };
 
-    auto host = load();
-    ASSERT_NE (host, nullptr);
-    host->restoreState (saved);
-    auto audio = programme (4800);
-    host->process (audio, [] { return 512; });
+        auto host = load();
+        ASSERT_NE (host, nullptr);
+        host->restoreState (saved);
+        auto audio = programme (4800);
+        host->process (audio, [] { return 512; });
 
-    auto restored = decode (pluginStateOf (host->saveState()));
-    ASSERT_NE (restored, nullptr);
-    auto plain = [&restored] (const char* id) { return restored->getParameterTree().getRawParameterValue (id)->load(); };
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::amount), 71.0f);
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::character), 1.0f);
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::quality), 0.0f);
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::output), -3.5f);
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::shape), vantrel::defaultOf (vantrel::ids::shape));
-    EXPECT_TRUE (restored->getCurve().sameAs (vantrel::test::exampleCurve()));
+        auto restored = decode (pluginStateOf (host->saveState()));
+        ASSERT_NE (restored, nullptr);
+        auto plain = [&restored] (const char* id) { return restored->getParameterTree().getRawParameterValue (id)->load(); };
+        for (const auto& [id, value] : save.values)
+            EXPECT_FLOAT_EQ (plain (id), value) << id;
+        EXPECT_EQ (restored->getCurve().sameAs (vantrel::test::exampleCurve()), save.curve);
 
-    host->setControl (vantrel::ids::amount, 40.0f);
-    host->process (audio, [] { return 512; });
-    restored = decode (pluginStateOf (host->saveState()));
-    ASSERT_NE (restored, nullptr);
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::amount), 40.0f);
-    EXPECT_FLOAT_EQ (plain (vantrel::ids::character), 1.0f);
+        host->setControl (amount, 40.0f);
+        host->process (audio, [] { return 512; });
+        restored = decode (pluginStateOf (host->saveState()));
+        ASSERT_NE (restored, nullptr);
+        EXPECT_FLOAT_EQ (plain (amount), 40.0f);
+        EXPECT_FLOAT_EQ (plain (quality), 0.0f);
+    }
 }

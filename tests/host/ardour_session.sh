@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Ardour 7 as Debian ships it, headless through its Lua session tool on the
-# dummy backend: a session with the LV2 on a track reads the parameters'
-# defaults through its controls (the control ports; Ardour before 9 reads no
-# patch properties), sets Amount to 70 there, and saves; the plug-in's own
-# saved state holds 70 too, and the reopened session still reads 70.
+# dummy backend: a session with the LV2 on a track offers each parameter
+# once among its automation controls (its control port; Bypass is the
+# host's enabled port), reads the parameters' defaults there, sets Amount
+# to 70, and saves; the plug-in's own saved state holds 70 too, and the
+# reopened session still reads 70. A session saved while the bundle also
+# declared the parameters as patch properties opens with its values.
 # Exit 77 (skipped) where ardour7-lua is not installed.
 set -u
 [ -z "${VANTREL_SKIP_REASON:-}" ] || { echo "skipped: $VANTREL_SKIP_REASON"; exit 77; }
@@ -30,6 +32,22 @@ local labels = { "Amount", "Shape", "Restore", "Mix", "Output", "Auto gain", "De
 local function report (word, p, plug, label)
   local value = ARDOUR.LuaAPI.get_processor_param (p, control (plug, label), false)
   print (word .. "|" .. label .. "|" .. tostring (value))
+end
+local function report_all (word, p, plug)
+  for _, label in ipairs (labels) do
+    report (word, p, plug, label)
+  end
+end
+local function report_reopened (session_path)
+  local s = load_session (session_path, "vantrel")
+  assert (s, "the session did not open")
+  for route in s:get_routes ():iter () do
+    local p = route:nth_plugin (0)
+    if not p:isnil () then
+      report_all ("reopened", p, p:to_insert ():plugin (0))
+    end
+  end
+  close_session ()
 end'
 
 cat >"$work/create.lua" <<EOF
@@ -42,9 +60,11 @@ local p = ARDOUR.LuaAPI.new_plugin (s, "$uri", ARDOUR.PluginType.LV2, "")
 assert (not p:isnil (), "the plug-in did not load")
 tracks:front ():add_processor_by_index (p, 0, nil, true)
 local plug = p:to_insert ():plugin (0)
-for _, label in ipairs (labels) do
-  report ("default", p, plug, label)
+for param in p:to_insert ():to_automatable ():all_automatable_params ():iter () do
+  local port = param:type () == ARDOUR.AutomationType.PluginAutomation
+  print ("automatable|" .. (port and plug:parameter_label (param:id ()) or ("not a port: " .. param:type ())))
 end
+report_all ("default", p, plug)
 ARDOUR.LuaAPI.set_processor_param (p, control (plug, "Amount"), 70)
 ARDOUR.LuaAPI.usleep (500000)   -- a few hundred blocks, so that the plug-in has read it
 report ("set", p, plug, "Amount")
@@ -52,29 +72,22 @@ s:save_state ("", false, false, false, false, false)
 close_session ()
 EOF
 
-cat >"$work/reopen.lua" <<EOF
+for reopened in session older; do
+    cat >"$work/$reopened.lua" <<EOF
 $find_control
 AudioEngine:set_backend ("None (Dummy)", "", "")
-local s = load_session ("$session", "vantrel")
-assert (s, "the session did not open")
-for route in s:get_routes ():iter () do
-  local p = route:nth_plugin (0)
-  if not p:isnil () then
-    local plug = p:to_insert ():plugin (0)
-    for _, label in ipairs (labels) do
-      report ("reopened", p, plug, label)
-    end
-  end
-end
-close_session ()
+report_reopened ("$work/$reopened")
 EOF
+done
+cp -r "$(dirname "$0")/ardour-session-with-properties" "$work/older"
 
 run_lua() {
     LV2_PATH="$bundle_dir" timeout 120 ardour7-lua "$work/$1.lua" >"$work/$1.log" 2>&1 \
         || { echo "ardour7-lua $1.lua failed:"; cat "$work/$1.log"; exit 1; }
 }
 run_lua create
-run_lua reopen
+run_lua session
+run_lua older
 
 python3 - "$work" "$uri" <<'PY'
 import glob, re, sys
@@ -95,9 +108,16 @@ if values("create", "default") != defaults:
     failures.append(f"defaults read {values('create', 'default')}, expected {defaults}")
 if values("create", "set").get("Amount") != 70:
     failures.append(f"Amount read {values('create', 'set')} once set to 70")
-reopened = values("reopen", "reopened")
+automatable = sorted(line.rstrip("\n").split("|")[1] for line in open(f"{work}/create.log") if line.startswith("automatable|"))
+offered = sorted(list(defaults) + ["Enabled"])
+if automatable != offered:
+    failures.append(f"the automation controls are {automatable}, expected each parameter once: {offered}")
+reopened = values("session", "reopened")
 if reopened != dict(defaults, Amount=70):
     failures.append(f"the reopened session reads {reopened}")
+older = values("older", "reopened")
+if older != dict(defaults, Amount=70, Character=1, Quality=0, Output=-3.5):
+    failures.append(f"the session saved with the properties declared reads {older}")
 
 # The plug-in's own state as Ardour saved it: the framework's text form of
 # the state's bytes (six bits a digit, lowest bit first), holding the
@@ -122,6 +142,7 @@ else:
 for f in failures:
     print(f)
 if not failures:
-    print("Ardour 7 reads the defaults, sets Amount 70 through its control, and reads it back after reopening")
+    print("Ardour 7 offers each parameter once, reads the defaults, sets Amount 70 through its control, "
+          "and reads it back after reopening, as it reads a session saved with the properties declared")
 sys.exit(1 if failures else 0)
 PY

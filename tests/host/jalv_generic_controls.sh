@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # jalv.gtk3's generic controls (its own sliders, not the plug-in's window)
-# show the LV2's defaults on a fresh instance, the values of a state it
-# restores, and those of a factory preset it loads: the values reach a host
-# that reads what the plug-in reports.
+# show each parameter once, with the LV2's defaults on a fresh instance, the
+# values of a state it restores, and those of a factory preset it loads: the
+# values reach a host that reads what the plug-in reports.
 # The state is written by the renderer and handed to jalv as a saved state
 # folder. The sliders are read off a screenshot: each one's filled share.
 # Exit 77 (skipped) where JACK, jalv.gtk3 or a virtual display cannot run.
@@ -21,17 +21,14 @@ start_jack_server
     || { echo "the renderer could not write a state"; exit 1; }
 python3 "$(dirname "$0")/lv2_state_folder.py" "$work/state.bin" "$uri" "$work/saved" || exit 1
 
-# Slider shares of the parameters as properties: Auto gain, Bypass,
-# Character, Delta, Mix, Output (-24 to 36 dB), Quality, Restore, Shape and
-# Amount; then of the number parameters as control ports: Amount, Shape,
-# Restore, Mix and Output (switches and choices show as other widgets).
-# jalv's order varies.
-defaults="1 0 0 0 1 0.4 1 0 0.5 0.3  0.3 0.5 0 1 0.4"
-# The state holds no port values, as one saved before the ports were there:
-# the parameters take the state's values, the ports keep their own.
-restored="0 0 0 0 0.55 0.4 0 0 0.5 0.72  0.3 0.5 0 1 0.4"
-# "Voice – less box", the second preset: Amount 55 %, Shape 85 %, on both.
-preset="1 0 0 0 1 0.4 1 0 0.85 0.55  0.55 0.85 0 1 0.4"
+# Slider shares of the number parameters, each its control port, once:
+# Amount, Shape, Restore, Mix and Output (-24 to 36 dB); switches and choices
+# show as other widgets. jalv's order varies.
+defaults="0.3 0.5 0 1 0.4"
+# The folder holds the ports' values beside the state, as a host saves them.
+restored="0.72 0.5 0 0.55 0.4"
+# "Voice – less box", the second preset: Amount 55 %, Shape 85 %.
+preset="0.55 0.85 0 1 0.4"
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     bundle_dir="$1"; uri="$2"; work="$3"; check="$4"; defaults="$5"; restored="$6"; preset="$7"

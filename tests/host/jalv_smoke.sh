@@ -16,7 +16,7 @@ start_jack_server
 (sleep 2; echo controls; sleep 1) | LD_PRELOAD="${VANTREL_HOST_PRELOAD:-}" LV2_PATH="$bundle_dir" timeout 20 jalv -n vantrel-smoke "$uri" >"$work/jalv.log" 2>&1
 status=$?
 
-if [ "$status" -ne 0 ] || ! grep -q "Plugin: *$uri" "$work/jalv.log" || ! grep -q "vantrel_amount" "$work/jalv.log"; then
+if [ "$status" -ne 0 ] || ! grep -q "Plugin: *$uri" "$work/jalv.log" || ! grep -q "^amount = 30" "$work/jalv.log"; then
     echo "jalv could not run the plug-in (exit $status):"
     cat "$work/jalv.log"
     exit 1
