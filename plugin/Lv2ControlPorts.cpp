@@ -126,14 +126,26 @@ std::string withoutPatchProperties (const std::string& dspTurtle)
     };
     if (definitions != parameterTable.size() || ! eraseList ("patch:writable") || ! eraseList ("patch:readable"))
         return {};
-
-    static const std::string freeWheelingProperties = "\t\tlv2:index 7 ;\n\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ";
-    const auto freeWheeling = result.find ("\t\tlv2:designation lv2:freeWheeling ;\n");
-    const auto properties = result.find (freeWheelingProperties, freeWheeling);
-    if (freeWheeling == std::string::npos || properties == std::string::npos)
-        return {};
-    result.insert (properties + freeWheelingProperties.size(), ", pprop:notAutomatic ");
     return result;
+}
+
+std::string withHostPortsForEveryHost (const std::string& dspTurtle)
+{
+    auto result = dspTurtle;
+    static const std::string hostPortProperties = "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;";
+    auto changeHostPort = [&result] (const std::string& designation, const std::string& properties)
+    {
+        const auto port = result.find ("\t\tlv2:designation lv2:" + designation + " ;\n");
+        const auto at = port == std::string::npos ? port : result.find (hostPortProperties, port);
+        if (at == std::string::npos || result.find ("] , [", port) < at)
+            return false;
+        result.replace (at, hostPortProperties.size(), "\t\tlv2:portProperty " + properties + " ;");
+        return true;
+    };
+    return changeHostPort ("freeWheeling", "lv2:toggled , lv2:connectionOptional , pprop:notOnGUI , pprop:notAutomatic")
+                   && changeHostPort ("enabled", "lv2:integer , lv2:connectionOptional , pprop:notOnGUI")
+               ? result
+               : std::string();
 }
 
 std::string withPresetPortValues (const std::string& manifestTurtle)

@@ -61,12 +61,19 @@ namespace vantrel::lv2
     /** The plug-in's description as the framework wrote it, with the
         parameters only as the control ports: the patch properties the
         framework declares for them (and for Bypass, which the enabled port
-        drives) are left out, so that a host lists each parameter once, and
-        the free-wheeling port, the host's own, is not offered for
-        automation. The plug-in still takes the properties' messages, as
-        sessions saved with them may send them. Empty where the description
-        is not as expected. */
+        drives) are left out, so that a host lists each parameter once. The
+        plug-in still takes the properties' messages, as sessions saved
+        with them may send them. Empty where the description is not as
+        expected. */
     [[nodiscard]] std::string withoutPatchProperties (const std::string& dspTurtle);
+
+    /** The plug-in's description as the framework wrote it, with the
+        host's own ports as every host takes them: free-wheeling is nothing
+        to automate; enabled, on by default, is an integer rather than a
+        switch, as GStreamer starts every switch port off, whatever its
+        default, and would run the plug-in bypassed (hosts know the port by
+        its designation). Empty where the description is not as expected. */
+    [[nodiscard]] std::string withHostPortsForEveryHost (const std::string& dspTurtle);
 
     /** The bundle's manifest as the framework wrote it, each factory preset
         given its control ports' values beside the program its state names,

@@ -343,7 +343,7 @@ namespace
             return true;
         };
         return rewrite ("dsp.ttl", vantrel::lv2::withControlPorts) && rewrite ("dsp.ttl", vantrel::lv2::withOptionalHostFeatures)
-                    && rewrite ("dsp.ttl", vantrel::lv2::withoutPatchProperties)
+                    && rewrite ("dsp.ttl", vantrel::lv2::withoutPatchProperties) && rewrite ("dsp.ttl", vantrel::lv2::withHostPortsForEveryHost)
                     && rewrite ("manifest.ttl", vantrel::lv2::withPresetPortValues) ? 0 : 1;
     }
 

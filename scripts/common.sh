@@ -27,6 +27,7 @@ VANTREL_PACKAGES=(
     jackd2 jalv lilv-utils lv2-dev sordi sox flac ffmpeg xvfb xdotool x11-apps imagemagick
     dpkg-dev help2man lintian debootstrap
     ardour audacity
+    pipewire pipewire-bin wireplumber gstreamer1.0-tools gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 nsis
 )
 

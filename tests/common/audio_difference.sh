@@ -1,5 +1,10 @@
 # Sourced by the tests that compare two renders of one file.
 
+# The largest difference of two renders that is float rounding: far above
+# the rounding of a float (about -150 dB here) and far below any difference
+# of sound.
+float_rounding_db=-120
+
 # The peak of the difference of two audio files, in dB ("-inf" where they
 # are equal).
 #   difference_db A.wav B.wav

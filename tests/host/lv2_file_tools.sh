@@ -20,9 +20,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export LV2_PATH="$folder"
 
-# A float limit far above the rounding of a float (about -150 dB here) and
-# far below any difference of sound.
-largest_difference_db=-120
 sox -n -r 48000 -c 2 -b 32 -e floating-point in.wav synth 59257s sawtooth 110 sawtooth 165 synth pinknoise mix gain -9
 
 failed=0
@@ -30,8 +27,8 @@ same() {   # same WHAT FILE REFERENCE
     local difference
     difference=$(difference_db "$2" "$3")
     echo "$1: largest difference $difference dB"
-    at_most_db "$difference" "$largest_difference_db" \
-        || { echo "  more than $largest_difference_db dB"; failed=1; }
+    at_most_db "$difference" "$float_rounding_db" \
+        || { echo "  more than $float_rounding_db dB"; failed=1; }
 }
 
 # ffmpeg's filter options take the URI's colons escaped.

@@ -14,9 +14,8 @@ command -v sox >/dev/null || skip "sox is not installed"
 command -v compare >/dev/null || skip "ImageMagick is not installed"
 cd "$work"   # relative names: the same file for both systems
 
-# A float's rounding of full scale is 2^-24 (-144 dB); the two builds may
-# differ by a few roundings more (vector widths, the math libraries).
-largest_difference_db=-120
+# The two builds may differ by a few float roundings (vector widths, the
+# math libraries): float_rounding_db.
 # Glyph edges rasterise a little differently (FreeType's outlines against
 # GDI's): at most 1 % root-mean-square over the picture, and at most one
 # pixel in a thousand off by more than a fifth. Texts at another size or
@@ -45,8 +44,8 @@ for rate in 44100 48000 96000; do
         rmse=$( (compare -metric RMSE linux.png windows.png null: 2>&1 || true) | sed 's/.*(\(.*\)).*/\1/')
         off=$(compare -metric AE -fuzz 20% linux.png windows.png null: 2>&1 || true)
         echo "$rate Hz, $quality: largest difference $difference dB; pictures $rmse RMSE, $off pixels off"
-        at_most_db "$difference" "$largest_difference_db" \
-            || fail "the outputs differ by more than $largest_difference_db dB"
+        at_most_db "$difference" "$float_rounding_db" \
+            || fail "the outputs differ by more than $float_rounding_db dB"
         awk -v r="$rmse" -v limit="$picture_rmse" -v n="$off" -v most="$picture_pixels_off" \
             'BEGIN { exit !(r + 0 <= limit && n + 0 <= most) }' \
             || fail "the pictures differ by more than $picture_rmse RMSE or $picture_pixels_off pixels"
