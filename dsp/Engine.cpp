@@ -190,6 +190,15 @@ void Engine::useCurveTables (const CurveTables& tables) noexcept
     liveThinner.useCurveTable (tables.live);
 }
 
+void Engine::setGridPhase (double shareOfHop) noexcept
+{
+    if (shareOfHop == spectralThinner.getGridPhase())
+        return;
+    spectralThinner.setGridPhase (shareOfHop);
+    if (! primed)
+        spectralThinner.reset();
+}
+
 void Engine::process (double* const* channels, int numSamples) noexcept
 {
     // Settings change between blocks, so a quality switch takes effect at

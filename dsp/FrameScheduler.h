@@ -73,17 +73,20 @@ protected:
     - in blocks no longer than the grace, a block computes at most one large
       step while the next block may still go out without it.
 
-    The frame grid starts where the stream does (the reset), so instances
-    started together have their large frames fall due in the same block. */
+    Where the frame grid starts is the scheduler's grid start, in samples
+    after the reset: frames of every resolution fall due at it plus whole
+    hops of theirs. Instances given different starts have their large
+    frames fall due in different blocks. */
 class FrameScheduler
 {
 public:
     static constexpr int numResolutions = 3;
 
     /** Where every resolution's frame grid starts, in samples after the
-        reset: frames fall due at this plus whole hops. The stream's start;
-        staggering instances would start it elsewhere. */
-    static constexpr std::int64_t gridStart = 0;
+        reset (0, the stream's start, until set): frames fall due at this
+        plus whole hops. Takes effect at the next reset. */
+    void setGridStart (std::int64_t samples) noexcept { gridStart = samples; }
+    [[nodiscard]] std::int64_t getGridStart() const noexcept { return gridStart; }
 
     /** Sizes of the resolutions, in samples: hops, and the slack of the
         smaller ones (the large one's is unused), and the large frame's
@@ -164,6 +167,7 @@ private:
     [[nodiscard]] bool largeFrameFallsDueInBlock() const noexcept;
 
     Layout layout;
+    std::int64_t gridStart = 0;
     std::array<int, numResolutions> hopCounter {};
     std::array<Queue, numResolutions> waiting;   // the large one's stays empty
     std::int64_t streamed = 0;

@@ -288,8 +288,29 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
         layout.slack[index] = resolutions[index]->slack;
     }
     layout.grace = resolutions[0]->size / largeGraceDivisor;
+    scheduler.setGridStart (gridStartFor (gridPhase));
     scheduler.prepare (layout);
     reset();
+}
+
+void SpectralThinner::setGridPhase (double shareOfHop) noexcept
+{
+    gridPhase = shareOfHop >= 0.0 && shareOfHop < 1.0 ? shareOfHop : 0.0;
+    scheduler.setGridStart (gridStartFor (gridPhase));
+}
+
+std::int64_t SpectralThinner::gridStartFor (double shareOfHop) const noexcept
+{
+    if (resolutions.empty())
+        return 0;   // set again at prepare, when the hop is known
+
+    // In whole graces: in the shortest blocks, which divide the grace, a
+    // large frame then still falls due at a block's boundary and its steps
+    // go one to a block. Blocks longer than the grace finish a frame in the
+    // block it falls due in, so a finer start would spread nothing more.
+    const int grace = resolutions[0]->size / largeGraceDivisor;
+    const int starts = resolutions[0]->hop / grace;
+    return (std::int64_t) std::min (starts - 1, (int) (shareOfHop * starts)) * grace;
 }
 
 void SpectralThinner::reset() noexcept

@@ -148,6 +148,15 @@ public:
 
     void prepare (double sampleRate, int numChannels);
     void reset() noexcept;
+
+    /** Where the frame grid starts, as a share of the large frame's hop (0
+        to below 1; 0 until set), taken in whole graces of the large frame:
+        every frame falls that far after where it would. Changes where
+        frames fall and so the output's detail, never the latency. Takes
+        effect at the next reset or prepare. */
+    void setGridPhase (double shareOfHop) noexcept;
+    [[nodiscard]] double getGridPhase() const noexcept { return gridPhase; }
+
     /** The curve's value at every bin of every resolution, for one rate. */
     using CurveBins = std::vector<std::vector<double>>;
 
@@ -213,12 +222,14 @@ private:
 
     void preparePitchGrid();
     void prepareBandTables();
+    [[nodiscard]] std::int64_t gridStartFor (double shareOfHop) const noexcept;
     [[nodiscard]] static double bodyWeightAt (double freq) noexcept;
     [[nodiscard]] static double bandPositionAt (double freq) noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;
     int latency = 0;
+    double gridPhase = 0.0;
     std::vector<double> flatCurve;   // 1 at every bin of any size, until bins are given
     std::vector<std::unique_ptr<Resolution>> resolutions;
     FrameScheduler scheduler;

@@ -27,7 +27,7 @@ namespace
     const juce::Identifier curveTag { "CURVE" }, pointTag { "POINT" }, paramTag { "PARAM" };
     const juce::Identifier freqAttribute { "freq" }, amountAttribute { "amount" }, widthAttribute { "width" };
     const juce::Identifier themeAttribute { "theme" }, editorScaleAttribute { "editorScale" }, versionAttribute { "version" };
-    const juce::Identifier programAttribute { "program" };
+    const juce::Identifier programAttribute { "program" }, gridPhaseAttribute { "gridPhase" };
     const juce::Identifier darkThemeKey { "darkTheme" };
     const juce::Identifier idAttribute { "id" }, valueAttribute { "value" };
     const juce::Identifier stateTag { "Vantrel" };   // the parameter tree's type, the root of a saved state
@@ -287,6 +287,7 @@ void VantrelProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (editorScaleAttribute, (double) editorScale.load(), nullptr);
     state.setProperty (versionAttribute, stateVersion, nullptr);
     state.setProperty (programAttribute, currentProgram.load(), nullptr);
+    state.setProperty (gridPhaseAttribute, exactText (gridPhase.load()), nullptr);
 
     for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
         state.appendChild (juce::ValueTree (paramTag, { { idAttribute, juce::String (vantrel::parameterTable[i].id) }, { valueAttribute, parameterValues[i]->load() } }),
@@ -336,6 +337,10 @@ void VantrelProcessor::setStateInformation (const void* data, int sizeInBytes)
     // it applies nothing, so a project reopens with its own values, edits
     // included, even where the host then sets the program it remembers.
     currentProgram = programFrom (xml->getStringAttribute (programAttribute), getNumPrograms());
+
+    // Where the frames fell when it was saved, so that the project sounds
+    // as it did; states from before there was a choice had the stream's start.
+    setGridPhase (finiteNumber (xml->getStringAttribute (gridPhaseAttribute)).value_or (0.0));
 
     parameters.replaceState (tree);
     reportLatency();
@@ -474,8 +479,14 @@ void VantrelProcessor::takeOverPendingCurve() noexcept
     }
 }
 
+void VantrelProcessor::setGridPhase (double shareOfHop) noexcept
+{
+    gridPhase = shareOfHop >= 0.0 && shareOfHop < 1.0 ? shareOfHop : 0.0;
+}
+
 void VantrelProcessor::writeEngineSettings (bool bypassed) noexcept
 {
+    engine.setGridPhase (gridPhase.load (std::memory_order_relaxed));
     auto& s = engine.settings;
     for (size_t i = 0; i < parameterValues.size(); ++i)
         s.set (i, parameterValues[i]->load (std::memory_order_relaxed));

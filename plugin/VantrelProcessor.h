@@ -71,6 +71,15 @@ public:
     void setDarkTheme (bool dark) override;
     [[nodiscard]] bool isDarkTheme() const noexcept override { return darkTheme.load(); }
 
+    /** Any thread: where HQ's frame grid starts, a share of the large
+        frame's hop (0 to below 1; anything else is 0), in whole graces of
+        the large frame. A new instance has the stream's start (0); a
+        restored state sets the one it was saved with. Heard at
+        once before the first block since a prepare, else from the next
+        reset or quality switch. */
+    void setGridPhase (double shareOfHop) noexcept;
+    [[nodiscard]] double getGridPhase() const noexcept { return gridPhase.load(); }
+
     /** The per-user preference file: ~/.config/Vantrel/Vantrel.settings on
         Linux, Vantrel\Vantrel.settings in the user's AppData on Windows. */
     [[nodiscard]] static juce::File preferenceFile();
@@ -117,6 +126,7 @@ private:
     const juce::Thread::ThreadID hostThread = juce::Thread::getCurrentThreadId();
 
     std::atomic<int> currentProgram { 0 };   // the factory preset last chosen or restored
+    std::atomic<double> gridPhase { 0.0 };   // HQ's frame grid, saved with the state
 
     // Every parameter's value, in the parameter table's order.
     std::array<std::atomic<float>*, vantrel::parameterTable.size()> parameterValues {};

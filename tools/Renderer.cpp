@@ -161,6 +161,9 @@ void configure (VantrelProcessor& processor, const RenderOptions& options, int n
     layout.outputBuses.add (set);
     processor.setBusesLayout (layout);
 
+    // A render's frames fall where they always have, whatever instances the
+    // process made before; a state says otherwise.
+    processor.setGridPhase (0.0);
     if (savedState != nullptr)
         processor.setStateInformation (savedState->getData(), (int) savedState->getSize());
 

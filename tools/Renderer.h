@@ -15,8 +15,9 @@ namespace vantrel::render
 {
 
 /** Sets the processor up as a host restoring a project would, before it is
-    prepared: the channel layout, a saved state if given, the factory preset
-    if one is named, then the options' parameter values and curve points. */
+    prepared: the channel layout, HQ's frame grid at the stream's start, a
+    saved state if given (with its grid), the factory preset if one is
+    named, then the options' parameter values and curve points. */
 void configure (VantrelProcessor& processor, const RenderOptions& options, int numChannels,
                 const juce::MemoryBlock* savedState);
 

@@ -281,6 +281,46 @@ TEST (Engine, PreparingAgainEqualsAFreshEngine)
     }
 }
 
+TEST (Engine, TheFrameGridsPhaseChangesOnlyWhereFramesFall)
+{
+    // Two engines of one phase sound the same, whether the phase was set
+    // before preparing or before the first block; another phase sounds a
+    // little different, with the same latency. A phase set while running
+    // waits for the next reset, so the sound never breaks.
+    auto settings = live();
+    settings.hq = true;
+    settings.amount = 70.0;
+    const auto input = noise (2, 24000, 4);
+    std::vector<std::vector<std::vector<double>>> outputs;
+    for (const double phase : { 0.0, 0.5, 0.3 })
+    {
+        Rig preparedWith (settings), setAfter (settings);
+        preparedWith.engine.setGridPhase (phase);
+        preparedWith.engine.prepare (rate, 2, block);
+        setAfter.engine.setGridPhase (phase);
+        outputs.push_back (preparedWith.run (input));
+        EXPECT_EQ (setAfter.run (input), outputs.back()) << phase;
+    }
+    EXPECT_NE (outputs[1], outputs[0]);
+    EXPECT_NE (outputs[2], outputs[1]);
+    EXPECT_EQ (Engine::latencyFor (rate, true), vantrel::SpectralThinner::latencyFor (rate));
+
+    auto slice = [&input] (size_t from, size_t to)
+    {
+        std::vector<std::vector<double>> part;
+        for (const auto& channel : input)
+            part.emplace_back (channel.begin() + (std::ptrdiff_t) from, channel.begin() + (std::ptrdiff_t) to);
+        return part;
+    };
+    Rig running (settings);
+    auto heard = running.run (slice (0, 4096));
+    running.engine.setGridPhase (0.5);
+    const auto rest = running.run (slice (4096, input[0].size()));
+    for (size_t c = 0; c < heard.size(); ++c)
+        heard[c].insert (heard[c].end(), rest[c].begin(), rest[c].end());
+    EXPECT_EQ (heard, outputs[0]);
+}
+
 TEST (Engine, NonFiniteInputDoesNotPoisonTheState)
 {
     for (bool hq : { true, false })

@@ -26,14 +26,17 @@ namespace
     class CheckedWork final : public vantrel::FrameWork
     {
     public:
-        explicit CheckedWork (const FrameScheduler::Layout& l) : layout (l) { restart(); }
+        CheckedWork (const FrameScheduler::Layout& l, std::int64_t start) : layout (l), gridStart (start) { restart(); }
 
-        /** A reset or prepare: the stream and its frames start afresh. */
+        /** A reset or prepare: the stream and its frames start afresh, the
+            first of each resolution falling due at the grid's start plus
+            whole hops, after the stream's start. */
         void restart()
         {
-            lastDue.fill (0);
+            for (size_t r = 0; r < lastDue.size(); ++r)
+                lastDue[r] = gridAtOrBefore ((int) r, 0);
             largeInProgress = -1;
-            largeDecided = 0;
+            largeDecided = lastDue[0];
         }
 
         void blockBegins (int length)
@@ -57,7 +60,7 @@ namespace
                 expect (t == lastDue[(size_t) r] + layout.hop[(size_t) r], "a frame ran out of turn, twice or from before a reset", r, t);
                 lastDue[(size_t) r] = t;
                 expect (samplesGoneOut <= layout.slack[(size_t) r], "a frame ran later than its slack", r, t);
-                expect (largeDecided == t / layout.hop[0] * layout.hop[0],
+                expect (largeDecided == gridAtOrBefore (0, t),
                         "a frame ran on the wrong side of a large frame's decision", r, t);
             }
             return next (step);
@@ -79,7 +82,7 @@ namespace
             for (int r = 1; r < FrameScheduler::numResolutions; ++r)
                 expect (lastDue[(size_t) r] + layout.hop[(size_t) r] >= streamed - layout.slack[(size_t) r],
                         "a frame was never run", r, lastDue[(size_t) r] + layout.hop[(size_t) r]);
-            expect (streamed / layout.hop[0] * layout.hop[0] == lastDue[0], "a large frame was never begun", 0, lastDue[0]);
+            expect (gridAtOrBefore (0, streamed) == lastDue[0], "a large frame was never begun", 0, lastDue[0]);
         }
 
         std::vector<std::string> broken;
@@ -117,6 +120,14 @@ namespace
 
         static FrameStep next (FrameStep step) { return (FrameStep) (step + 1); }
 
+        /** The last time of resolution `r`'s grid at or before `t`; before
+            its first frame falls due, the time one hop before it. */
+        [[nodiscard]] std::int64_t gridAtOrBefore (int r, std::int64_t t) const
+        {
+            const std::int64_t hop = layout.hop[(size_t) r], phase = gridStart % hop;
+            return phase + (t >= phase ? (t - phase) / hop : -1) * hop;
+        }
+
         void expect (bool holds, const char* what, int r, std::int64_t t)
         {
             if (! holds && broken.size() < 5)
@@ -125,6 +136,7 @@ namespace
         }
 
         const FrameScheduler::Layout& layout;
+        std::int64_t gridStart;
         std::array<std::int64_t, FrameScheduler::numResolutions> lastDue {};
         std::int64_t largeInProgress = -1, largeDecided = 0;
         int blockLength = 0, latestStart = 0;
@@ -252,13 +264,28 @@ TEST (FrameScheduler, KeepsItsPromisesForEveryPatternOfBlocks)
         { "switch inside a long block", 1, { repeated ({ 2048 }, total), 3, 2 }, 6, false },
     };
 
-    for (const auto& row : rows)
+    // Every row at the stream's start and at other starts of the grid, as
+    // staggered instances have them: within every hop, past the smaller hops.
+    // The promises hold wherever the grid starts; the spread is as counted
+    // where frames still fall due at block boundaries (the instances' starts
+    // are whole graces), and a large frame falling due inside a block of
+    // the grace may need two steps in one block to keep to the grace.
+    struct Start
     {
-        SCOPED_TRACE (row.name);
+        int samples;
+        bool onBlockBoundaries;
+    };
+    for (const auto& row : rows)
+        for (const auto [start, onBlockBoundaries] : { Start { 0, true }, Start { 512, true }, Start { 1, false },
+                                                       Start { 300, false }, Start { 1023, false } })
+    {
         const auto layout = layoutAt (row.r);
+        const auto gridStart = (std::int64_t) start * row.r;
+        SCOPED_TRACE (std::string (row.name) + ", the grid starting at " + std::to_string (gridStart));
         FrameScheduler scheduler;
+        scheduler.setGridStart (gridStart);
         scheduler.prepare (layout);
-        CheckedWork work (layout);
+        CheckedWork work (layout, gridStart);
         stream (scheduler, work, layout, row.pattern);
         work.expectNothingOverdue (scheduler.getStreamed());
 
@@ -266,11 +293,11 @@ TEST (FrameScheduler, KeepsItsPromisesForEveryPatternOfBlocks)
         for (const auto& b : work.broken)
             broken << "\n  " << b;
         EXPECT_TRUE (work.broken.empty()) << broken.str();
-        if (row.mostLargeSteps > 0)
+        if (row.mostLargeSteps > 0 && onBlockBoundaries)
         {
             EXPECT_EQ (work.mostLargeStepsInABlock(), row.mostLargeSteps);
         }
-        if (row.neverShared)
+        if (row.neverShared && onBlockBoundaries)
         {
             EXPECT_EQ (work.blocksSharingLargeWork(), 0);
         }

@@ -102,6 +102,7 @@ TEST (SavedState, SaveThenRestoreReproducesEverything)
     original.setCurve (twoPoints());
     original.darkTheme = true;
     original.editorScale = 1.37f;
+    original.setGridPhase (0.6875);
 
     const auto block = saved (original);
 
@@ -120,6 +121,29 @@ TEST (SavedState, SaveThenRestoreReproducesEverything)
         EXPECT_TRUE (curve.sameAs (twoPoints()));
         EXPECT_TRUE (restored->darkTheme.load());
         EXPECT_FLOAT_EQ (restored->editorScale.load(), 1.37f);
+        EXPECT_EQ (restored->getGridPhase(), 0.6875);
+    }
+}
+
+TEST (SavedState, TheFrameGridIsTheOneSavedAndAStateFromBeforeHadTheStreamsStart)
+{
+    // A restored state sets its own grid; one saved before there was a
+    // choice, or with no share of a hop, has the grid at the stream's start.
+
+    const std::pair<const char*, double> rows[] {
+        { "<Vantrel gridPhase=\"0.25\"/>", 0.25 },
+        { "<Vantrel gridPhase=\"0.99951171875\"/>", 0.99951171875 },
+        { "<Vantrel/>", 0.0 },
+        { "<Vantrel gridPhase=\"1\"/>", 0.0 },
+        { "<Vantrel gridPhase=\"-0.5\"/>", 0.0 },
+        { "<Vantrel gridPhase=\"nan\"/>", 0.0 },
+        { "<Vantrel gridPhase=\"0e5000001020\"/>", 0.0 },
+    };
+    for (const auto& [xml, phase] : rows)
+    {
+        VantrelProcessor p;
+        restore (p, wrapped (xml));
+        EXPECT_EQ (p.getGridPhase(), phase) << xml;
     }
 }
 
@@ -284,7 +308,7 @@ TEST (SavedState, WhatThePluginDoesNotKnowIsNotSavedAgain)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (xml, nullptr);
 
-    const juce::StringArray rootAttributes { "theme", "editorScale", "version", "program" };
+    const juce::StringArray rootAttributes { "theme", "editorScale", "version", "program", "gridPhase" };
     ASSERT_EQ (xml->getNumAttributes(), rootAttributes.size());
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         EXPECT_TRUE (rootAttributes.contains (xml->getAttributeName (i))) << xml->getAttributeName (i);
