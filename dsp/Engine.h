@@ -86,9 +86,9 @@ public:
     void useCurveTables (const CurveTables& tables) noexcept;
 
     /** Where HQ's frame grid starts, a share of its large frame's hop (see
-        `nextGridPhase`). Heard at once where nothing was processed since
-        the last reset, as if prepared with it; else from the next reset
-        or quality switch, so that it never breaks the sound. */
+        `SpectralThinner::setGridPhase`). Heard at once where nothing was
+        processed since the last reset, as if prepared with it; else from
+        the next reset or quality switch, so that it never breaks the sound. */
     void setGridPhase (double shareOfHop) noexcept;
     [[nodiscard]] double getGridPhase() const noexcept { return spectralThinner.getGridPhase(); }
 

@@ -132,18 +132,19 @@ std::string withoutPatchProperties (const std::string& dspTurtle)
 std::string withHostPortsForEveryHost (const std::string& dspTurtle)
 {
     auto result = dspTurtle;
-    static const std::string hostPortProperties = "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI ;";
-    auto changeHostPort = [&result] (const std::string& designation, const std::string& properties)
+    // The framework writes both as switches the host's window leaves out.
+    static const std::string switchType = "lv2:toggled", otherProperties = " , lv2:connectionOptional , pprop:notOnGUI";
+    auto changeHostPort = [&result] (const std::string& designation, const std::string& type, const std::string& added)
     {
+        const auto written = "\t\tlv2:portProperty " + switchType + otherProperties + " ;";
         const auto port = result.find ("\t\tlv2:designation lv2:" + designation + " ;\n");
-        const auto at = port == std::string::npos ? port : result.find (hostPortProperties, port);
+        const auto at = port == std::string::npos ? port : result.find (written, port);
         if (at == std::string::npos || result.find ("] , [", port) < at)
             return false;
-        result.replace (at, hostPortProperties.size(), "\t\tlv2:portProperty " + properties + " ;");
+        result.replace (at, written.size(), "\t\tlv2:portProperty " + type + otherProperties + added + " ;");
         return true;
     };
-    return changeHostPort ("freeWheeling", "lv2:toggled , lv2:connectionOptional , pprop:notOnGUI , pprop:notAutomatic")
-                   && changeHostPort ("enabled", "lv2:integer , lv2:connectionOptional , pprop:notOnGUI")
+    return changeHostPort ("freeWheeling", switchType, " , pprop:notAutomatic") && changeHostPort ("enabled", "lv2:integer", "")
                ? result
                : std::string();
 }

@@ -9,8 +9,9 @@
 /** The parameters as LV2 input control ports, which every host knows
     (the framework would offer them as patch properties, which many hosts
     do not know and some list beside the ports): their ranges, defaults,
-    units, toggles and choices, after the framework's own ports (two audio inputs and outputs, the atom input and output,
-    latency, free-wheeling and enabled).
+    units, toggles and choices, after the framework's own ports (two audio
+    inputs and outputs, the atom input and output, latency, free-wheeling
+    and enabled).
 
     Bypass is not among them: the framework's enabled port, which hosts take
     for their own bypass switch, already drives it. */
