@@ -5,6 +5,7 @@
 #include "TripleBuffer.h"
 #include "dsp/Engine.h"
 #include "dsp/FrequencyAxis.h"
+#include "dsp/GridPhase.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -73,8 +74,10 @@ public:
 
     /** Any thread: where HQ's frame grid starts, a share of the large
         frame's hop (0 to below 1; anything else is 0), in whole graces of
-        the large frame. A new instance has the stream's start (0); a
-        restored state sets the one it was saved with. Heard at
+        the large frame. A new instance takes the next of the process's
+        spread phases (`vantrel::nextGridPhase`), so instances made together
+        do their large frames in different blocks; a restored state sets
+        the one it was saved with. Heard at
         once before the first block since a prepare, else from the next
         reset or quality switch. */
     void setGridPhase (double shareOfHop) noexcept;
@@ -126,7 +129,7 @@ private:
     const juce::Thread::ThreadID hostThread = juce::Thread::getCurrentThreadId();
 
     std::atomic<int> currentProgram { 0 };   // the factory preset last chosen or restored
-    std::atomic<double> gridPhase { 0.0 };   // HQ's frame grid, saved with the state
+    std::atomic<double> gridPhase { vantrel::nextGridPhase() };   // HQ's frame grid, saved with the state
 
     // Every parameter's value, in the parameter table's order.
     std::array<std::atomic<float>*, vantrel::parameterTable.size()> parameterValues {};

@@ -9,6 +9,7 @@
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
 #include "tests/host/ExampleCurve.h"
+#include "tests/host/Lv2StateText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
+#include <vector>
 
 using vantrel::test::deliverPendingMessages;
 using vantrel::test::runMessageLoopUntil;
@@ -103,17 +106,34 @@ namespace
     }
 
     /** The plug-in's own state in the form the host keeps for the format, as
-        a host loading a preset file would pass it in. */
-    juce::MemoryBlock asHostState (const Bundle& bundle, const juce::MemoryBlock& pluginState)
+        a host loading a preset file would pass it in; an LV2 host's is its
+        state of `plugin` with the plug-in's own part replaced. */
+    juce::MemoryBlock asHostState (const Bundle& bundle, juce::AudioPluginInstance& plugin, const juce::MemoryBlock& pluginState)
     {
-        if (juce::String (bundle.format) != "VST3")
-            return pluginState;
+        if (juce::String (bundle.format) == "LV2")
+        {
+            juce::MemoryBlock current;
+            plugin.getStateInformation (current);
+            const auto turtle = vantrel::test::withPluginState (current.toString().toStdString(), pluginState.toBase64Encoding().toStdString());
+            return { turtle.data(), turtle.size() };
+        }
 
         juce::XmlElement head ("VST3PluginState");
         head.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
         juce::MemoryBlock wrapped;
         juce::AudioProcessor::copyXmlToBinary (head, wrapped);
         return wrapped;
+    }
+
+    /** Gives the hosted instance everything the in-process one holds, its
+        frame grid too, as a host passes in a preset file. */
+    void loadStateOf (const Bundle& bundle, juce::AudioPluginInstance& plugin, VantrelProcessor& source)
+    {
+        juce::MemoryBlock own;
+        source.getStateInformation (own);
+        const auto hostState = asHostState (bundle, plugin, own);
+        plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+        deliverPendingMessages();
     }
 
     /** A new instance given what the host saved of `saved`, as a project reopens. */
@@ -335,6 +355,7 @@ TEST_P (HostConformance, AudioEqualsTheInProcessProcessor)
             auto plugin = load (GetParam());
             ASSERT_NE (plugin, nullptr);
             VantrelProcessor reference;
+            loadStateOf (GetParam(), *plugin, reference);
             for (auto* p : { static_cast<juce::AudioProcessor*> (plugin.get()), static_cast<juce::AudioProcessor*> (&reference) })
             {
                 if (hostCanChangeParameters())
@@ -360,6 +381,37 @@ TEST_P (HostConformance, AudioEqualsTheInProcessProcessor)
         }
 }
 
+TEST_P (HostConformance, AReopenedSessionKeepsItsFrameGridAndSoundsTheSame)
+{
+    // Two instances made one after another do HQ's frames at different
+    // times and so sound different; the one a session saved reopens with
+    // its own grid and sounds exactly as it did.
+    auto saved = load (GetParam());
+    auto madeAfter = load (GetParam());
+    ASSERT_NE (saved, nullptr);
+    ASSERT_NE (madeAfter, nullptr);
+    auto again = reopened (GetParam(), *saved);
+    ASSERT_NE (again, nullptr);
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (auto* p : { saved.get(), again.get(), madeAfter.get() })
+    {
+        p->setPlayConfigDetails (2, 2, 48000, 512);
+        p->prepareToPlay (48000, 512);
+        outputs.push_back (programme (2, 48000));
+        process (*p, outputs.back(), [] { return 512; });
+    }
+    auto sameSamples = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        for (int c = 0; c < a.getNumChannels(); ++c)
+            if (! std::equal (a.getReadPointer (c), a.getReadPointer (c) + a.getNumSamples(), b.getReadPointer (c)))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (sameSamples (outputs[0], outputs[1]));
+    EXPECT_FALSE (sameSamples (outputs[0], outputs[2]));
+}
+
 TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
 {
     auto first = load (GetParam());
@@ -373,11 +425,7 @@ TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
     source.setCurve (curve);
     parameterNamed (source, "Amount")->setValueNotifyingHost (0.71f);
     parameterNamed (source, "Character")->setValueNotifyingHost (1.0f);
-    juce::MemoryBlock withCurve;
-    source.getStateInformation (withCurve);
-    const auto hostState = asHostState (GetParam(), withCurve);
-    first->setStateInformation (hostState.getData(), (int) hostState.getSize());
-    deliverPendingMessages();
+    loadStateOf (GetParam(), *first, source);
 
     auto second = reopened (GetParam(), *first);
     ASSERT_NE (second, nullptr);
@@ -389,6 +437,9 @@ TEST_P (HostWithParameterChanges, HostStateRestoresParametersAndCurve)
     // instance sounds like the first, and unlike one without the curve.
     auto withoutCurve = load (GetParam());
     ASSERT_NE (withoutCurve, nullptr);
+    VantrelProcessor sameGrid;
+    sameGrid.setGridPhase (source.getGridPhase());
+    loadStateOf (GetParam(), *withoutCurve, sameGrid);
     parameterNamed (*withoutCurve, "Amount")->setValueNotifyingHost (0.71f);
     parameterNamed (*withoutCurve, "Character")->setValueNotifyingHost (1.0f);
 
@@ -539,7 +590,7 @@ TEST_P (HostWithParameterChanges, HostileStatesRoundTripThroughTheHostsOwnStateC
 
     for (const auto& state : vantrel::test::hostileStates())
     {
-        const auto hostState = asHostState (GetParam(), state.bytes);
+        const auto hostState = asHostState (GetParam(), *first, state.bytes);
         first->setStateInformation (hostState.getData(), (int) hostState.getSize());
         juce::MemoryBlock saved;
         first->getStateInformation (saved);
@@ -620,7 +671,7 @@ TEST (Vst3PresetFile, OneSavedByAHostRendersAsThePluginsOwnStateAndOthersAreRefu
     parameterNamed (source, "Character")->setValueNotifyingHost (1.0f);
     juce::MemoryBlock own;
     source.getStateInformation (own);
-    const auto hostState = asHostState (bundles[0], own);
+    const auto hostState = asHostState (bundles[0], *plugin, own);
     plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
     deliverPendingMessages();
 

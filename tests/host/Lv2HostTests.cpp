@@ -2,12 +2,14 @@
 // LV2 hosts load it: parameter changes arrive as patch:Set messages, latency
 // leaves through the latency port, state goes through the state interface.
 
+#include "dsp/GridPhase.h"
 #include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
 #include "tests/host/ExampleCurve.h"
 #include "tests/host/Lv2Host.h"
+#include "tests/host/Lv2StateText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,6 +23,8 @@
 namespace
 {
     using vantrel::test::Lv2Host;
+    using vantrel::test::pluginStateOf;
+    using vantrel::test::withPluginState;
     using Channels = std::vector<std::vector<float>>;
 
     constexpr int maxBlock = 4096;
@@ -91,24 +95,6 @@ namespace
         return host.latency();
     }
 
-    // The bundle keeps the plug-in's own state as one string property.
-    const std::string stateKey = std::string ("<") + VANTREL_LV2_URI + ":StateString> \"";
-
-    std::string pluginStateOf (const std::string& turtle)
-    {
-        const auto start = turtle.find (stateKey);
-        if (start == std::string::npos)
-            return {};
-        const auto begin = start + stateKey.size();
-        return turtle.substr (begin, turtle.find ('"', begin) - begin);
-    }
-
-    std::string withPluginState (std::string turtle, const std::string& pluginState)
-    {
-        const auto begin = turtle.find (stateKey) + stateKey.size();
-        return turtle.replace (begin, turtle.find ('"', begin) - begin, pluginState);
-    }
-
     std::unique_ptr<VantrelProcessor> decode (const std::string& pluginState)
     {
         juce::MemoryBlock block;
@@ -117,6 +103,36 @@ namespace
         auto processor = std::make_unique<VantrelProcessor>();
         processor->setStateInformation (block.getData(), (int) block.getSize());
         return processor;
+    }
+
+    /** Where the hosted instance's HQ frame grid starts, from what it saves. */
+    double gridPhaseOf (Lv2Host& host)
+    {
+        const auto held = decode (pluginStateOf (host.saveState()));
+        return held != nullptr ? held->getGridPhase() : -1.0;
+    }
+
+    /** The frame grid the bundle gave the instance it made before the one
+        at `phase`: a phase's bits reversed again give its count. */
+    double phaseMadeBefore (double phase)
+    {
+        constexpr double counts = 4294967296.0;
+        const auto made = (std::uint32_t) (vantrel::gridPhaseAt ((std::uint32_t) (phase * counts)) * counts);
+        return vantrel::gridPhaseAt (made - 1);
+    }
+
+    /** Moves a fresh instance's frame grid, through a state as a session
+        restores it; its other settings stay. */
+    void setGridPhase (Lv2Host& host, double phase)
+    {
+        auto turtle = host.saveState();
+        auto held = decode (pluginStateOf (turtle));
+        ASSERT_NE (held, nullptr);
+        held->setGridPhase (phase);
+        juce::MemoryBlock state;
+        held->getStateInformation (state);
+        host.restoreState (withPluginState (turtle, state.toBase64Encoding().toStdString()));
+        ASSERT_EQ (gridPhaseOf (host), phase);
     }
 }
 
@@ -176,6 +192,7 @@ TEST (Lv2Host, AudioEqualsTheInProcessProcessor)
             auto host = load();
             ASSERT_NE (host, nullptr);
             Reference reference;
+            reference.processor.setGridPhase (gridPhaseOf (*host));
             host->setParameter ("quality", hq ? 1.0f : 0.0f);
             host->setParameter ("amount", 75.0f);
             reference.set (vantrel::ids::quality, hq ? 1.0f : 0.0f);
@@ -265,15 +282,18 @@ TEST (Lv2Host, InstantiatesWhereTheHostLabelsTheBlockLengthsLoosely)
     // atom:Long: the plug-in instantiates and runs as with exact labels.
     using Form = Lv2Host::BlockLengths;
     auto expected = programme (9000);
+    double phase = 0.0;
     {
         auto exact = load();
         ASSERT_NE (exact, nullptr);
+        phase = gridPhaseOf (*exact);
         exact->process (expected, [] { return 512; });
     }
     for (const auto form : { Form::int8Bytes, Form::long64 })
     {
         Lv2Host host (VANTREL_LV2_BUNDLE, VANTREL_LV2_URI, 48000, maxBlock, form);
         ASSERT_TRUE (host.loaded()) << (form == Form::long64 ? "atom:Long" : "atom:Int of 8 bytes");
+        setGridPhase (host, phase);
         auto audio = programme (9000);
         host.process (audio, [] { return 512; });
         EXPECT_EQ (audio, expected) << (form == Form::long64 ? "atom:Long" : "atom:Int of 8 bytes");
@@ -302,13 +322,18 @@ TEST (Lv2Host, RunsForTheBarestHostWhateverLengthsItRuns)
         Lv2Host bare (VANTREL_LV2_BUNDLE, VANTREL_LV2_URI, 48000, longestRun, Lv2Host::BlockLengths::int32,
                       Lv2Host::Offered::portsOnly);
         ASSERT_TRUE (bare.loaded());
+        bare.setControl (vantrel::ids::quality, hq ? 1.0f : 0.0f);
+        bare.setControl (vantrel::ids::amount, 60.0f);
+
+        // The bare host cannot restore a state, so the full one takes the
+        // bare one's frame grid, the phase of the instance made just before,
+        // and then the settings (ports set before its first block would be
+        // taken as the restored state's).
         auto full = load();
         ASSERT_NE (full, nullptr);
-        for (auto* host : { &bare, full.get() })
-        {
-            host->setControl (vantrel::ids::quality, hq ? 1.0f : 0.0f);
-            host->setControl (vantrel::ids::amount, 60.0f);
-        }
+        setGridPhase (*full, phaseMadeBefore (gridPhaseOf (*full)));
+        full->setParameter (vantrel::ids::quality, hq ? 1.0f : 0.0f);
+        full->setParameter (vantrel::ids::amount, 60.0f);
 
         auto audio = programme (60000), expected = audio;
         size_t nextRun = 0, nextBlock = 0;

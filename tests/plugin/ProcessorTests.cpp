@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+#include <vector>
+
 using namespace vantrel::test;
 
 namespace
@@ -228,6 +232,22 @@ TEST (Processor, DisplayCurveFollowsQuality)
     EXPECT_LT (live[nearest], 1.0f);
 }
 
+TEST (Processor, InstancesMadeTogetherStartTheirFrameGridsInDifferentGraces)
+{
+    // A session that makes 32 instances one after another, however many the
+    // process made before, has one frame grid starting in each of the
+    // large hop's 32 graces, so no two do their large frames in one block.
+    constexpr int gracesPerHop = 32;
+    std::vector<std::unique_ptr<VantrelProcessor>> session;
+    std::set<int> graces;
+    for (int made = 0; made < gracesPerHop; ++made)
+    {
+        session.push_back (std::make_unique<VantrelProcessor>());
+        graces.insert ((int) (session.back()->getGridPhase() * gracesPerHop));
+    }
+    EXPECT_EQ ((int) graces.size(), gracesPerHop);
+}
+
 TEST (Processor, CurveEditsTakeEffectAtTheBlockThatTakesThemSampleForSample)
 {
     // The processor hands evaluated curves over between threads; the engine
@@ -255,6 +275,7 @@ TEST (Processor, CurveEditsTakeEffectAtTheBlockThatTakesThemSampleForSample)
             vantrel::Engine reference;
             reference.settings.amount = 80.0;
             reference.settings.hq = hq;
+            reference.setGridPhase (p.getGridPhase());
             reference.prepare (rate, 2, 256);
             vantrel::Engine::CurveTables referenceTables;
             reference.sizeCurveTables (referenceTables);

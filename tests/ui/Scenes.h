@@ -19,6 +19,9 @@ struct SceneFixture
 {
     SceneFixture()
     {
+        // One picture whichever instance paints it: the spectrum HQ shows
+        // depends on where its frames fall.
+        processor.setGridPhase (0.0);
         processor.prepareToPlay (48000, 512);
         const auto saw = sawtooth (110, 48000, 48000, 0.3);
         const auto noise = whiteNoise (48000, 7, 0.02);
