@@ -95,9 +95,7 @@ void Restore::prepare (double newSampleRate, int numChannels)
     fullnessHi = std::min (fftSize / 2 - 1, (int) (highestFullnessHz / binHz));
 
     fft = std::make_unique<RealFft> (fftSize);
-    window.resize ((size_t) fftSize);
-    for (size_t i = 0; i < window.size(); ++i)
-        window[i] = hannWindow (i, fftSize);
+    window = sharedHannWindow (fftSize);
 
     frame.assign ((size_t) fftSize, 0.0);
     re.assign ((size_t) fftSize / 2 + 1, 0.0);
@@ -130,9 +128,9 @@ void Restore::clear() noexcept
 double Restore::fullnessAfter (double drive) noexcept
 {
     if (drive > 0.0)
-        VANTREL_BEST (expandWindowed, frame.data(), window.data(), drive, fft->getInput(), fftSize);
+        VANTREL_BEST (expandWindowed, frame.data(), window->data(), drive, fft->getInput(), fftSize);
     else
-        VANTREL_BEST (windowed, frame.data(), window.data(), fft->getInput(), fftSize);
+        VANTREL_BEST (windowed, frame.data(), window->data(), fft->getInput(), fftSize);
 
     fft->forwardInput (re.data(), im.data());
 

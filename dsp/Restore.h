@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RealFft.h"
+#include "SharedWindows.h"
 
 #include <array>
 #include <memory>
@@ -70,7 +71,8 @@ private:
     int fftSize = 4096;
     int fullnessLo = 2, fullnessHi = 2;
     std::unique_ptr<RealFft> fft;
-    std::vector<double> window, frame, re, im;
+    WindowTable window;
+    std::vector<double> frame, re, im;
     std::vector<std::vector<double>> history;
     int writePos = 0, hopCounter = 0;
     int cursor = 0;

@@ -166,7 +166,7 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
       hop (fftSize / 4),
       bins (fftSize / 2 + 1),
       fft (fftSize),
-      window ((size_t) fftSize),
+      window (sharedHannWindow (fftSize)),
       binHz (sampleRate / fftSize),
       preDelay ((latency - fftSize) / 2),
       postDelay (latency - fftSize - (latency - fftSize) / 2),
@@ -174,9 +174,6 @@ SpectralThinner::Resolution::Resolution (double sampleRate, int fftSize, int lat
       historyLength (fftSize + preDelay + slack),
       accumulatorLength (fftSize + postDelay)
 {
-    for (size_t i = 0; i < (size_t) size; ++i)
-        window[i] = hannWindow (i, size);
-
     const double frameSeconds = hop / sampleRate;
     smoothCoef = onePole (frameSeconds, powerSmoothingSeconds);
     attackCoef = onePole (frameSeconds, attackSeconds);
@@ -498,7 +495,7 @@ void SpectralThinner::analyseSpectrum (Resolution& res, int historyPos) noexcept
     for (auto& ch : res.channels)
     {
         const double* history = ch.history.data();
-        const double* window = res.window.data();
+        const double* window = res.window->data();
         double* frame = res.fft.getInput();
 
         multiply (history + start, window, frame, beforeWrap);
@@ -590,7 +587,7 @@ void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) n
 
         double* accumulator = ch.accumulator.data();
         const double* frame = synthesisFrame.data() + skipped;
-        const double* window = res.window.data() + skipped;
+        const double* window = res.window->data() + skipped;
 
         VANTREL_BEST (addWindowed, frame, window, overlapAddGain, accumulator + start, beforeWrap);
         VANTREL_BEST (addWindowed, frame + beforeWrap, window + beforeWrap, overlapAddGain, accumulator, count - beforeWrap);

@@ -3,6 +3,7 @@
 #include "Curve.h"
 #include "FrameScheduler.h"
 #include "RealFft.h"
+#include "SharedWindows.h"
 #include "ThinSettings.h"
 
 #include <array>
@@ -110,7 +111,7 @@ public:
 
         int size, hop, bins;
         RealFft fft;
-        std::vector<double> window;
+        WindowTable window;
         bool idle = true;
         bool resuming = false;   // the frame in progress follows idle ones
         double binHz;

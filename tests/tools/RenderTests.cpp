@@ -221,6 +221,47 @@ TEST_F (RenderTest, RawOutputIsWhatTheProcessorGivesAHost)
             ASSERT_EQ (rendered.getSample (c, i), (float) direct.getSample (c, i)) << c << ", " << i;
 }
 
+TEST_F (RenderTest, AStatesFrameGridIsTheOneItRendersWithAndWithoutOneTheStreamsStart)
+{
+    // A session's instance bounced from its saved state sounds as it did
+    // in the session; a render with no state has the grid it always had,
+    // however many instances the process made before.
+    const auto input = noiseFile (2, 20000);
+    writeWav ("in.wav", input, 48000);
+    VantrelProcessor saved;
+    saved.setGridPhase (0.5);
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+    ASSERT_TRUE (folder.getChildFile ("state.bin").replaceWithData (state.getData(), state.getSize()));
+
+    auto direct = [&] (const juce::MemoryBlock* withState)
+    {
+        VantrelProcessor processor;
+        processor.setGridPhase (0.25);
+        vantrel::render::RenderOptions options;
+        options.raw = true;
+        vantrel::render::configure (processor, options, 2, withState);
+        juce::AudioBuffer<double> audio;
+        audio.makeCopyOf (input);
+        return vantrel::render::render (processor, audio, 48000, options);
+    };
+    auto same = [] (const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<double>& expected)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                if (rendered.getSample (c, i) != (float) expected.getSample (c, i))
+                    return false;
+        return true;
+    };
+
+    const auto atStart = direct (nullptr), atSavedPhase = direct (&state);
+    ASSERT_EQ (render ("--raw --state " + path ("state.bin") + " " + path ("in.wav") + " " + path ("from-state.wav")).exitCode, 0);
+    ASSERT_EQ (render ("--raw " + path ("in.wav") + " " + path ("plain.wav")).exitCode, 0);
+    EXPECT_TRUE (same (readWav ("from-state.wav"), atSavedPhase));
+    EXPECT_TRUE (same (readWav ("plain.wav"), atStart));
+    EXPECT_FALSE (same (readWav ("from-state.wav"), atStart)) << "the saved grid is heard";
+}
+
 TEST_F (RenderTest, CompensatedBypassGivesBackTheInput)
 {
     for (double rate : { 44100.0, 96000.0 })
