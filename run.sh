@@ -15,7 +15,7 @@ app_dir=$(cmake -L -N "$VANTREL_BUILD" | sed -n 's/^VANTREL_APP_INSTALL_DIR:PATH
 
 demo_dir="$HOME/Music/Vantrel"
 mkdir -p "$demo_dir"
-"$app_dir/vantrel-render" --demo --amount 60 --restore 50 --auto-gain off --output-db -1 "$demo_dir/vantrel-demo.wav"
+"$app_dir/vantrel-render" --demo --amount 60 --restore 50 --auto-gain off --output-db -4 "$demo_dir/vantrel-demo.wav"
 say ""
 
 say "Vantrel is installed ($("$app_dir/vantrel-render" --version)):"

@@ -2,6 +2,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -136,19 +137,30 @@ namespace
         return probe.delivers (delivered) ? delivered + 1 : delivered;
     }
 
+    /** "3.00 s, it holds 1.50 s", in samples where the two would read the same. */
+    std::string lengthText (long long promised, long long held, double rate)
+    {
+        char text[120];
+        const auto seconds = [rate] (long long samples) { return std::round ((double) samples / rate * 100.0) / 100.0; };
+        if (seconds (promised) != seconds (held))
+            std::snprintf (text, sizeof (text), "%.2f s, it holds %.2f s", seconds (promised), seconds (held));
+        else
+            std::snprintf (text, sizeof (text), "%lld samples, it holds %lld", promised, held);
+        return text;
+    }
+
     std::string problemReading (const juce::File& file, juce::AudioFormat& format, const juce::AudioFormatReader& reader)
     {
         if (reader.numChannels < 1 || reader.numChannels > 2)
             return std::to_string (reader.numChannels) + " channels; only mono and stereo are supported";
 
+        // A length past what the header's field holds reads as negative.
+        if (reader.lengthInSamples < 0)
+            return "its header is damaged (it gives no length the file can have)";
+
         SampleProbe probe (file, format, dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr);
         if (const auto delivered = deliveredLength (probe, reader.lengthInSamples); delivered < reader.lengthInSamples)
-        {
-            char message[160];
-            std::snprintf (message, sizeof (message), "the file is cut short (its header promises %.2f s, it holds %.2f s)",
-                           (double) reader.lengthInSamples / reader.sampleRate, (double) delivered / reader.sampleRate);
-            return message;
-        }
+            return "the file is cut short (its header promises " + lengthText (reader.lengthInSamples, delivered, reader.sampleRate) + ")";
         return {};
     }
 

@@ -613,6 +613,33 @@ TEST_F (RenderTest, FilesMadeByOtherProgramsRenderAndCutShortOnesAreNamed)
             << cut << "\n" << result.output;
         EXPECT_FALSE (folder.getChildFile ("cut-out.wav").exists()) << cut;
     }
+
+    // Headers that promise more than the file holds, refused at once with
+    // figures that differ: twice the frames the file holds (the framework's
+    // reader then promises what the sound chunk holds, two frames more
+    // than there are, so the difference is in samples), and a count past
+    // what any file can hold (the field read as a negative number), which
+    // once kept the renderer busy forever.
+    const auto aiff = folder.getChildFile ("sox16.aiff");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (aiff.loadFileAsData (bytes));
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const std::string_view chunkName ("COMM");
+    const auto comm = std::search (begin, begin + bytes.getSize(), chunkName.begin(), chunkName.end()) - begin;
+    ASSERT_LT (comm + 14, (long) bytes.getSize());
+    struct Damage { const char* name; std::uint32_t frames; const char* said; };
+    for (const auto& damage : { Damage { "twice.aiff", 2 * 3 * 44100, "samples, it holds 132300)" },
+                                Damage { "huge.aiff", 0xFC0033AEu, "its header is damaged" } })
+    {
+        auto* frames = static_cast<std::uint8_t*> (bytes.getData()) + comm + 10;
+        for (int b = 0; b < 4; ++b)
+            frames[b] = (std::uint8_t) (damage.frames >> (24 - 8 * b));
+        ASSERT_TRUE (folder.getChildFile (damage.name).replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto result = RenderTest::run ("timeout 60 " + std::string (VANTREL_RENDER) + " " + path (damage.name) + " " + path ("damaged-out.wav"));
+        EXPECT_EQ (result.exitCode, 1) << damage.name << "\n" << result.output;
+        EXPECT_NE (result.output.find (damage.said), std::string::npos) << damage.name << "\n" << result.output;
+        EXPECT_FALSE (folder.getChildFile ("damaged-out.wav").exists()) << damage.name;
+    }
 }
 
 TEST_F (RenderTest, EachStretchBetweenQualitySwitchesIsCompensatedByItsOwnLatency)
