@@ -1,5 +1,6 @@
 #include "FileRender.h"
 
+#include "Dither.h"
 #include "PendingFile.h"
 #include "Platform.h"
 #include "VstPreset.h"
@@ -170,6 +171,7 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
         stream.release();   // the writer owns it now
 
         bool allWritten = true;
+        Dither fixedPoint (choice.bits, options.dither, input.getNumChannels());
         rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
         {
             rendered.clipping.count (audio, n);
@@ -177,7 +179,13 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
                 for (int i = 0; i < n; ++i)
                     samples.setSample (c, i, (float) audio.getSample (c, i));
             rendered.output.add (samples, n);
-            allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
+            if (choice.floatingPoint)
+                allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
+            else
+            {
+                fixedPoint.round (audio, n);
+                allWritten = writer->write ((const int**) fixedPoint.channels(), n) && allWritten;
+            }
         }, progress,
            ticks == nullptr ? std::function<void (long long)>() : [ticks] (long long processed) { ticks->afterBlock (processed); });
         if (ticks != nullptr)

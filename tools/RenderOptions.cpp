@@ -154,6 +154,12 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
                 return fail ("--bits takes 16, 24 or 32, not '" + value + "'");
             o.bits = *bits;
         }
+        else if (name == "dither")
+        {
+            if (value != "none" && value != "tpdf")
+                return fail ("--dither takes none or tpdf, not '" + value + "'");
+            o.dither = value == "tpdf";
+        }
         else if (name == "block")
         {
             const auto block = integerIn (value, 1, 65536);
@@ -406,6 +412,10 @@ Rendering:
   --bits 16|24|32         output sample size (default 32, which WAV writes
                           as floating point; FLAC and AIFF hold at most 24
                           bits, so 32 writes them in 24)
+  --dither none|tpdf      how 16 and 24 bits are rounded: TPDF dither, a
+                          steady noise a step deep instead of distortion in
+                          fades and quiet passages (default), or none, for
+                          bit-exact work; floating point is never dithered
   --raw                   write exactly what a host receives (not shifted)
   --snapshot FILE.png     also write a picture of the editor as it looks at
                           the end of the render: the settings, the curve and

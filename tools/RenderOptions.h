@@ -30,6 +30,7 @@ struct RenderOptions
     std::string input, output;
     bool demo = false, raw = false, help = false, version = false;
     int bits = 32;
+    bool dither = true;                       // TPDF dither for fixed-point outputs
     int blockSize = 512;
     std::string stateFile, saveStateFile;
     std::string preset;                       // a factory preset's name, applied before the other options

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <complex>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <numbers>
 #include <spawn.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -96,13 +99,14 @@ namespace
             }
         }
 
-        juce::AudioBuffer<float> readWav (const char* name, int* bits = nullptr) const
+        juce::AudioBuffer<float> readAudio (const char* name, int* bits = nullptr) const
         {
             auto stream = folder.getChildFile (name).createInputStream();
             if (stream == nullptr)
                 return {};
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
             if (reader == nullptr)
                 return {};
             if (bits != nullptr)
@@ -203,7 +207,7 @@ TEST_F (RenderTest, RawOutputIsWhatTheProcessorGivesAHost)
     const auto result = render ("--raw --amount 80 --block 300 " + path ("in.wav") + " " + path ("out.wav"));
     EXPECT_NE (result.output.find ("latency 4096 samples (85.3 ms) in the file"), std::string::npos) << "the delay the file holds: " << result.output;
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    const auto rendered = readWav ("out.wav");
+    const auto rendered = readAudio ("out.wav");
 
     VantrelProcessor processor;
     vantrel::render::RenderOptions options;
@@ -257,9 +261,9 @@ TEST_F (RenderTest, AStatesFrameGridIsTheOneItRendersWithAndWithoutOneTheStreams
     const auto atStart = direct (nullptr), atSavedPhase = direct (&state);
     ASSERT_EQ (render ("--raw --state " + path ("state.bin") + " " + path ("in.wav") + " " + path ("from-state.wav")).exitCode, 0);
     ASSERT_EQ (render ("--raw " + path ("in.wav") + " " + path ("plain.wav")).exitCode, 0);
-    EXPECT_TRUE (same (readWav ("from-state.wav"), atSavedPhase));
-    EXPECT_TRUE (same (readWav ("plain.wav"), atStart));
-    EXPECT_FALSE (same (readWav ("from-state.wav"), atStart)) << "the saved grid is heard";
+    EXPECT_TRUE (same (readAudio ("from-state.wav"), atSavedPhase));
+    EXPECT_TRUE (same (readAudio ("plain.wav"), atStart));
+    EXPECT_FALSE (same (readAudio ("from-state.wav"), atStart)) << "the saved grid is heard";
 }
 
 TEST_F (RenderTest, CompensatedBypassGivesBackTheInput)
@@ -271,7 +275,7 @@ TEST_F (RenderTest, CompensatedBypassGivesBackTheInput)
             writeWav ("in.wav", input, rate);
             const auto result = render (std::string ("--bypass on --quality ") + quality + " " + path ("in.wav") + " " + path ("out.wav"));
             ASSERT_EQ (result.exitCode, 0) << result.output;
-            const auto output = readWav ("out.wav");
+            const auto output = readAudio ("out.wav");
             ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
             for (int i = 0; i < input.getNumSamples(); ++i)
                 ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << rate << " " << quality << " sample " << i;
@@ -280,18 +284,65 @@ TEST_F (RenderTest, CompensatedBypassGivesBackTheInput)
 
 TEST_F (RenderTest, SampleFormats)
 {
+    // Rounded to the nearest step without dither; TPDF dither adds noise of
+    // at most one step before the rounding; floating point is exact.
     const auto input = sineFile (1000, 48000, 4800);
     writeWav ("in.wav", input, 48000);
 
-    struct Row { int bits; float tolerance; };
-    for (const auto& row : { Row { 16, 1.0f / 32768 }, Row { 24, 1.0f / 8388608 }, Row { 32, 0.0f } })
+    struct Row { int bits; const char* dither; double steps; };
+    for (const auto& row : { Row { 16, "none", 0.5 }, Row { 16, "tpdf", 1.5 }, Row { 24, "none", 0.5 }, Row { 24, "tpdf", 1.5 },
+                             Row { 32, "tpdf", 0.0 } })
     {
-        ASSERT_EQ (render ("--bypass on --bits " + std::to_string (row.bits) + " " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
+        ASSERT_EQ (render ("--bypass on --bits " + std::to_string (row.bits) + " --dither " + row.dither + " " + path ("in.wav") + " "
+                           + path ("out.wav")).exitCode, 0);
         int bits = 0;
-        const auto output = readWav ("out.wav", &bits);
+        const auto output = readAudio ("out.wav", &bits);
         EXPECT_EQ (bits, row.bits);
+        const double step = row.bits == 32 ? 0.0 : std::ldexp (1.0, 1 - row.bits);
         for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR (output.getSample (0, i), input.getSample (0, i), row.tolerance) << row.bits << " bits, sample " << i;
+            ASSERT_LE (std::abs ((double) output.getSample (0, i) - (double) input.getSample (0, i)), row.steps * step)
+                << row.bits << " bits, " << row.dither << ", sample " << i;
+    }
+}
+
+TEST_F (RenderTest, DitherMakesTheRoundingANoiseThatDoesNotFollowTheSignal)
+{
+    // A 1 kHz tone three steps of 16 bits high: rounded alone, its error
+    // repeats with the tone, as distortion does; dithered, what repeats of
+    // it is only what is left of a noise averaged over a thousand periods.
+    // Each render has the same noise, and WAV and FLAC get the same samples.
+    constexpr int period = 48, length = 1000 * period;
+    juce::AudioBuffer<float> input (1, length);
+    for (int i = 0; i < length; ++i)
+        input.setSample (0, i, (float) (3.0 / 32768.0 * std::sin (2.0 * std::numbers::pi * i / period)));
+    writeWav ("quiet.wav", input, 48000);
+
+    // The error averaged at each point of the period, in steps, RMS.
+    auto repeatingError = [&] (const juce::AudioBuffer<float>& output)
+    {
+        std::array<double, period> sum {};
+        for (int i = 0; i < length; ++i)
+            sum[(size_t) (i % period)] += ((double) output.getSample (0, i) - (double) input.getSample (0, i)) * 32768.0;
+        double power = 0.0;
+        for (const double s : sum)
+            power += (s / (length / period)) * (s / (length / period)) / period;
+        return std::sqrt (power);
+    };
+    std::map<std::string, juce::AudioBuffer<float>> outputs;
+    for (const char* name : { "none.wav", "none.flac", "tpdf.wav", "tpdf-again.wav" })
+    {
+        const std::string dither = std::string (name).rfind ("none", 0) == 0 ? "none" : "tpdf";
+        ASSERT_EQ (render ("--bypass on --bits 16 --dither " + dither + " " + path ("quiet.wav") + " " + path (name)).exitCode, 0) << name;
+        outputs[name] = readAudio (name);
+        ASSERT_EQ (outputs[name].getNumSamples(), length) << name;
+    }
+
+    EXPECT_GT (repeatingError (outputs["none.wav"]), 0.2);
+    EXPECT_LT (repeatingError (outputs["tpdf.wav"]), 0.05);
+    for (int i = 0; i < length; ++i)
+    {
+        ASSERT_EQ (outputs["tpdf.wav"].getSample (0, i), outputs["tpdf-again.wav"].getSample (0, i)) << "the same noise, sample " << i;
+        ASSERT_EQ (outputs["none.wav"].getSample (0, i), outputs["none.flac"].getSample (0, i)) << "WAV and FLAC, sample " << i;
     }
 }
 
@@ -383,16 +434,16 @@ TEST_F (RenderTest, AutomationSwitchesAndRampsWithoutClicks)
 
     // Bypass mid-file: a 20 ms crossfade, never a click.
     ASSERT_EQ (render ("--quality live --amount 100 --automate 0.5,bypass,on " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
-    EXPECT_LE (largestRelativeBend (readWav ("out.wav"), settled), sineBend * 1.5f);
+    EXPECT_LE (largestRelativeBend (readAudio ("out.wav"), settled), sineBend * 1.5f);
 
     // An Amount ramp up and back down, with the level left alone: smooth too.
     ASSERT_EQ (render ("--quality hq --auto-gain off --automate 0.25,amount,100 --automate 0.5,amount,0 " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
-    EXPECT_LE (largestRelativeBend (readWav ("out.wav"), settled), sineBend * 1.5f);
+    EXPECT_LE (largestRelativeBend (readAudio ("out.wav"), settled), sineBend * 1.5f);
 
     // Quality switch from HQ to Live at a block boundary: the output fades in
     // over 5 ms (240 samples) from silence.
     ASSERT_EQ (render ("--raw --quality hq --amount 0 --automate 0.5,quality,live " + path ("in.wav") + " " + path ("out.wav")).exitCode, 0);
-    const auto output = readWav ("out.wav");
+    const auto output = readAudio ("out.wav");
     const int boundary = 24064;   // the first 512-sample boundary at or after 0.5 s
     for (int i = 0; i < 240; ++i)
         ASSERT_LE (std::abs (output.getSample (0, boundary + i)), 0.5f * (float) (i + 1) / 240.0f + 1e-6f) << i;
@@ -405,7 +456,7 @@ TEST_F (RenderTest, DemoHelpAndVersion)
     ASSERT_EQ (demo.exitCode, 0) << demo.output;
     EXPECT_NE (demo.output.find ("LUFS"), std::string::npos) << demo.output;
     EXPECT_NE (demo.output.find ("latency 4096 samples"), std::string::npos) << demo.output;
-    EXPECT_GT (readWav ("demo.wav").getNumSamples(), 48000 * 5);
+    EXPECT_GT (readAudio ("demo.wav").getNumSamples(), 48000 * 5);
 
     const auto help = render ("--help");
     EXPECT_EQ (help.exitCode, 0);
@@ -516,7 +567,7 @@ TEST_F (RenderTest, ASymbolicLinkOutputWritesItsTarget)
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (folder.getChildFile ("out.wav").isSymbolicLink()) << "the link stays a link";
     EXPECT_TRUE (target.existsAsFile());
-    EXPECT_EQ (readWav ("elsewhere/out.wav").getNumSamples(), 4800);
+    EXPECT_EQ (readAudio ("elsewhere/out.wav").getNumSamples(), 4800);
 }
 
 TEST_F (RenderTest, SummariesAndWarningsTellTheTruth)
@@ -666,7 +717,7 @@ TEST_F (RenderTest, EachStretchBetweenQualitySwitchesIsCompensatedByItsOwnLatenc
         ASSERT_EQ (result.exitCode, 0) << result.output;
         EXPECT_NE (result.output.find (row.latency), std::string::npos) << row.options << "\n" << result.output;
 
-        const auto output = readWav ("out.wav");
+        const auto output = readAudio ("out.wav");
         ASSERT_EQ (output.getNumSamples(), input.getNumSamples()) << row.options;
         for (int i = 0; i < input.getNumSamples(); ++i)
         {
@@ -763,7 +814,7 @@ TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
     const long longRun = peakKilobytes ({ path ("long.wav"), path ("out.wav") });
     ASSERT_GT (shortRun, 0);
     ASSERT_GT (longRun, 0);
-    EXPECT_EQ (readWav ("out.wav").getNumSamples(), 180 * 48000);
+    EXPECT_EQ (readAudio ("out.wav").getNumSamples(), 180 * 48000);
 
     // Held whole, three minutes of stereo took about 400 MB. (A sanitiser's
     // shadow memory, quarantine and history add their own, which stays flat
@@ -806,7 +857,7 @@ TEST_F (RenderTest, ReadOnlyPlacesAreReportedBeforeAnyWork)
         EXPECT_NE (said.find ("Permission denied"), std::string::npos) << output << ": " << said;
     }
     EXPECT_FALSE (folder.getChildFile ("locked/out.wav").exists());
-    EXPECT_EQ (readWav ("kept.wav").getNumSamples(), 100) << "a read-only file is left alone";
+    EXPECT_EQ (readAudio ("kept.wav").getNumSamples(), 100) << "a read-only file is left alone";
     chmod (path ("locked").c_str(), 0755);
 }
 
@@ -819,7 +870,7 @@ TEST_F (RenderTest, EveryWayOutRemovesTemporaryFilesAndKeepsFinishedOutputs)
     writeNoise ("long.wav", 120);
     const std::vector<std::string> single { path ("long.wav"), path ("out/long.wav") };
     const std::vector<std::string> batch { "--jobs", "2", path ("first.wav"), path ("long.wav"), "--out-dir", path ("out"), "--overwrite" };
-    const auto firstDone = [this] { return readWav ("out/first.wav").getNumSamples() == 2 * 48000; };
+    const auto firstDone = [this] { return readAudio ("out/first.wav").getNumSamples() == 2 * 48000; };
 
     for (const int signal : { SIGHUP, SIGPIPE, SIGTERM, SIGINT, SIGQUIT })
         for (const bool isBatch : { false, true })
@@ -858,7 +909,7 @@ TEST_F (RenderTest, EveryWayOutRemovesTemporaryFilesAndKeepsFinishedOutputs)
     const auto end = interruptWhen (child, [&] { return writingBelow (folder); }, SIGHUP);
     ASSERT_TRUE (end.ended);
     EXPECT_TRUE (WIFEXITED (end.status) && WEXITSTATUS (end.status) == 0) << end.status;
-    EXPECT_EQ (readWav ("out/long.wav").getNumSamples(), 120 * 48000);
+    EXPECT_EQ (readAudio ("out/long.wav").getNumSamples(), 120 * 48000);
 }
 
 TEST_F (RenderTest, EveryRateGivesSoundAudioAndFigures)
@@ -880,7 +931,7 @@ TEST_F (RenderTest, EveryRateGivesSoundAudioAndFigures)
             EXPECT_EQ (result.output.find ("not numbers"), std::string::npos) << where;
             EXPECT_EQ (result.output.find ("-200"), std::string::npos) << where;
 
-            const auto output = readWav ("out.wav");
+            const auto output = readAudio ("out.wav");
             ASSERT_EQ (output.getNumSamples(), length) << where;
             double energy = 0.0;
             for (int i = 0; i < length; ++i)
@@ -963,7 +1014,7 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
     const auto overInput = render ("--overwrite --report " + path ("sneaky.csv") + " " + path ("one.wav") + " --out-dir " + path ("out"));
     EXPECT_EQ (overInput.exitCode, 1);
     EXPECT_NE (overInput.output.find ("cannot write the report to"), std::string::npos) << overInput.output;
-    EXPECT_EQ (readWav ("one.wav").getNumSamples(), 30000) << "the input is left alone";
+    EXPECT_EQ (readAudio ("one.wav").getNumSamples(), 30000) << "the input is left alone";
     const auto nowhere = render (path ("one.wav") + " --out-dir " + path ("no/such/folder"));
     EXPECT_EQ (nowhere.exitCode, 1);
     EXPECT_NE (nowhere.output.find ("no such folder, and none can be made there"), std::string::npos) << nowhere.output;
