@@ -27,7 +27,8 @@ namespace vantrel
 class Engine
 {
 public:
-    /** The ten control values, written by the plug-in before every block. */
+    /** The control values, one per parameter, written by the plug-in
+        before every block. */
     struct Settings
     {
         double amount = defaultOf (ids::amount);       // 0..100 %

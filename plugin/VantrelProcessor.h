@@ -12,7 +12,7 @@
 #include <array>
 #include <atomic>
 
-/** The object the host drives. Every block it turns the ten parameter values
+/** The object the host drives. Every block it turns the parameter values
     into the engine's settings, takes over a newly edited curve if one was
     published (evaluated on the editing thread, so taking it over costs a few
     pointer writes and never waits), widens the audio to 64-bit, runs the
@@ -59,7 +59,7 @@ public:
         wrapper around plain XML with the plug-in's root element). */
     [[nodiscard]] static bool isSavedState (const void* data, int sizeInBytes);
 
-    /** The parameter layout: ten parameters in the order hosts list them. */
+    /** The parameter layout: the parameter table's parameters, in the order hosts list them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     /** Any thread but the audio thread: hands a new curve to the audio

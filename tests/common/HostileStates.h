@@ -132,9 +132,9 @@ inline std::vector<HostileState> hostileStates()
     return states;
 }
 
-/** What every restore must leave: ten finite values inside their ranges, a
-    finite curve inside its ranges, and a window scale the editor can open
-    at. Empty when all holds, else what broke. */
+/** What every restore must leave: every parameter finite and inside its
+    range, a finite curve inside its ranges, and a window scale the editor
+    can open at. Empty when all holds, else what broke. */
 inline juce::String brokenInvariant (VantrelProcessor& p)
 {
     auto& tree = p.getParameterTree();

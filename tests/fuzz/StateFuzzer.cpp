@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes handed to setStateInformation must leave ten
-// finite parameters inside their ranges and a clamped curve, and whatever
+// libFuzzer target: any bytes handed to setStateInformation must leave every
+// parameter finite and inside its range and a clamped curve, and whatever
 // was restored must save and reopen exactly. A violation aborts, so the
 // fuzzer keeps the input that caused it.
 

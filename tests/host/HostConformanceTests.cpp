@@ -2,6 +2,7 @@
 // hosting, as a host does, and checks them from the host side only.
 
 #include "dsp/FactoryPresets.h"
+#include "dsp/Parameters.h"
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/HeapInUse.h"
 #include "tests/common/HostileStates.h"
@@ -237,7 +238,6 @@ TEST_P (HostConformance, Identity)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
 
-    const char* names[] { "Amount", "Shape", "Restore", "Mix", "Output", "Auto gain", "Delta", "Character", "Quality", "Bypass" };
     const auto& parameters = plugin->getParameters();
     const bool vst3 = juce::String (GetParam().format) == "VST3";
 
@@ -246,21 +246,21 @@ TEST_P (HostConformance, Identity)
     if (vst3)
     {
         EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.2, 1e-9);
-        ASSERT_GE (parameters.size(), 10);
-        for (int i = 0; i < 10; ++i)
-            EXPECT_EQ (parameters[i]->getName (100), juce::String (names[i])) << i;
+        ASSERT_GE (parameters.size(), (int) vantrel::parameterTable.size());
+        for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+            EXPECT_EQ (parameters[(int) i]->getName (100), juce::String (vantrel::parameterTable[i].name)) << i;
     }
     else
     {
-        for (const char* name : names)
-            EXPECT_NE (parameterNamed (*plugin, name), nullptr) << name;
+        for (const auto& info : vantrel::parameterTable)
+            EXPECT_NE (parameterNamed (*plugin, info.name), nullptr) << info.name;
     }
 
     if (vst3)
     {
         const char* texts[] { "30%", "50%", "0%", "100%", "0.0 dB", "On", "Off", "Clean", "HQ", "Off" };
-        for (int i = 0; i < 10; ++i)
-            EXPECT_EQ (parameters[i]->getCurrentValueAsText(), texts[i]) << names[i];
+        for (size_t i = 0; i < std::size (texts); ++i)
+            EXPECT_EQ (parameters[(int) i]->getCurrentValueAsText(), texts[i]) << vantrel::parameterTable[i].name;
         ASSERT_NE (plugin->getBypassParameter(), nullptr);
         EXPECT_EQ (plugin->getBypassParameter()->getName (100), "Bypass");
 

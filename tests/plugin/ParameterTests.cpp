@@ -34,9 +34,9 @@ TEST (Parameters, TenInHostOrderWithTheirNamesAndDefaultTexts)
     };
 
     const auto& hostOrder = processor.getParameters();
-    ASSERT_EQ (hostOrder.size(), 10);
+    ASSERT_EQ (hostOrder.size(), (int) vantrel::parameterTable.size());
 
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < (int) std::size (rows); ++i)
     {
         const auto& row = rows[i];
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (hostOrder[i]);
