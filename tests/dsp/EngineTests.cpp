@@ -141,7 +141,7 @@ TEST (Engine, BypassGivesTheDryInputDelayedByTheLatency)
             for (size_t i = 0; i < out[c].size(); ++i)
             {
                 const double dry = i < (size_t) latency ? 0.0 : input[c][i - (size_t) latency];
-                ASSERT_NEAR (out[c][i], dry, 1e-15) << (hq ? "HQ" : "Live") << " channel " << c << " sample " << i;
+                ASSERT_EQ (out[c][i], dry) << (hq ? "HQ" : "Live") << " channel " << c << " sample " << i;
             }
     }
 }

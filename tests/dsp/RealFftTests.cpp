@@ -32,11 +32,16 @@ namespace
         explicit Spectrum (int n) : re ((size_t) n / 2 + 1), im ((size_t) n / 2 + 1) {}
         std::vector<double> re, im;
     };
+
+    // Every size the spectral thinner and Restore use from 44.1 to 192 kHz
+    // (256, 1024 and 4096 times 1, 2 and 4), and the smallest sizes, which
+    // take their own paths through the first stages.
+    constexpr int sizesInUse[] { 4, 8, 256, 512, 1024, 2048, 4096, 8192, 16384 };
 }
 
 TEST (RealFft, RoundTripReturnsTheInputAtEverySizeInUse)
 {
-    for (int n : { 4, 8, 256, 1024, 2048, 4096, 8192, 16384 })
+    for (int n : sizesInUse)
     {
         vantrel::RealFft fft (n);
         const auto x = randomSignal (n, vantrel::test::seed() + (std::uint32_t) n);
@@ -52,6 +57,32 @@ TEST (RealFft, RoundTripReturnsTheInputAtEverySizeInUse)
         for (size_t i = 0; i < (size_t) n; ++i)
             worst = std::max (worst, std::abs (y[i] - x[i]));
         EXPECT_LT (worst, roundingBound (n, 4.0)) << "N = " << n;
+    }
+}
+
+TEST (RealFft, IsLinearAtEverySizeInUse)
+{
+    // The transform of a·x + b·y is a·X + b·Y: a transform that mixed up
+    // bins, or kept anything of an earlier call, would not be.
+    const double a = 0.75, b = -2.5;
+    for (int n : sizesInUse)
+    {
+        vantrel::RealFft fft (n);
+        const auto x = randomSignal (n, vantrel::test::seed() + 2u * (std::uint32_t) n);
+        const auto y = randomSignal (n, vantrel::test::seed() + 2u * (std::uint32_t) n + 1u);
+        std::vector<double> sum ((size_t) n);
+        for (size_t i = 0; i < sum.size(); ++i)
+            sum[i] = a * x[i] + b * y[i];
+        Spectrum sx (n), sy (n), ss (n);
+        fft.forward (x.data(), sx.re.data(), sx.im.data());
+        fft.forward (y.data(), sy.re.data(), sy.im.data());
+        fft.forward (sum.data(), ss.re.data(), ss.im.data());
+
+        double worst = 0.0;
+        for (size_t k = 0; k < ss.re.size(); ++k)
+            worst = std::max ({ worst, std::abs (ss.re[k] - (a * sx.re[k] + b * sy.re[k])),
+                                std::abs (ss.im[k] - (a * sx.im[k] + b * sy.im[k])) });
+        EXPECT_LT (worst, roundingBound (n, 4.0 * std::sqrt ((double) n))) << "N = " << n;
     }
 }
 
@@ -122,7 +153,9 @@ TEST (RealFft, KnownSpectra)
 TEST (RealFft, InverseFoldsInTheImaginaryPartsOfTheEdgeBins)
 {
     // A spectrum whose DC and Nyquist bins carry imaginary parts is not the
-    // spectrum of a real signal; the inverse must still read them, not skip them.
+    // spectrum of a real signal; the inverse must still read them, not skip
+    // them, as a half-size complex transform does: they shift the even
+    // samples by −(im₀ + im_N/2)/N and the odd ones by (im₀ − im_N/2)/N.
     constexpr int n = 16;
     vantrel::RealFft fft (n);
     Spectrum a (n), b (n);
@@ -133,7 +166,11 @@ TEST (RealFft, InverseFoldsInTheImaginaryPartsOfTheEdgeBins)
     std::vector<double> ya ((size_t) n), yb ((size_t) n);
     fft.inverse (a.re.data(), a.im.data(), ya.data());
     fft.inverse (b.re.data(), b.im.data(), yb.data());
-    EXPECT_NE (ya, yb);
+    for (int t = 0; t < n; ++t)
+    {
+        const double shift = t % 2 == 0 ? -(0.5 + 0.25) / n : (0.5 - 0.25) / n;
+        EXPECT_NEAR (yb[(size_t) t] - ya[(size_t) t], shift, roundingBound (n, 1.0)) << "sample " << t;
+    }
 }
 
 TEST (RealFft, ItsOwnInputAndABandGiveWhatTheWholeTransformsGive)

@@ -122,8 +122,35 @@ TEST (Processor, ChannelCountsDifferentFromThePreparedOnes)
     stereo.processBlock (narrower, noMidi);
     EXPECT_TRUE (sameAudio (narrower, original)) << "fewer channels than prepared pass through untouched";
 
-    juce::AudioBuffer<float> empty (2, 0);
-    stereo.processBlock (empty, noMidi);
+}
+
+TEST (Processor, AnEmptyBlockChangesNothing)
+{
+    // Some hosts send blocks of no samples; the stream goes on as if none
+    // had come, in both qualities.
+    for (const float quality : { 0.0f, 1.0f })
+    {
+        VantrelProcessor withEmpty, without;
+        for (auto* p : { &withEmpty, &without })
+        {
+            p->setGridPhase (0.0);
+            setParameter (*p, "quality", quality);
+            setParameter (*p, "amount", 80.0f);
+            p->prepareToPlay (48000, 256);
+        }
+        for (int block = 0; block < 40; ++block)
+        {
+            auto a = noiseBuffer<float> (2, 256, seed() + (std::uint32_t) block), b = a;
+            if (block % 3 == 1)
+            {
+                juce::AudioBuffer<float> empty (2, 0);
+                withEmpty.processBlock (empty, noMidi);
+            }
+            withEmpty.processBlock (a, noMidi);
+            without.processBlock (b, noMidi);
+            ASSERT_TRUE (sameAudio (a, b)) << (quality > 0.0f ? "HQ" : "Live") << ", block " << block;
+        }
+    }
 }
 
 TEST (Processor, SetCurveClampsAndCountsOnlyRealChanges)
