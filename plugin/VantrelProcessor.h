@@ -59,7 +59,8 @@ public:
         wrapper around plain XML with the plug-in's root element). */
     [[nodiscard]] static bool isSavedState (const void* data, int sizeInBytes);
 
-    /** The parameter layout: the parameter table's parameters, in the order hosts list them. */
+    /** The parameter layout: the parameter table's parameters, in the order
+        hosts list them. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     /** Any thread but the audio thread: hands a new curve to the audio

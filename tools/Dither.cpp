@@ -6,10 +6,12 @@
 namespace vantrel::render
 {
 
-Dither::Dither (int bits, bool tpdfNoise, int numChannels)
+Dither::Dither (int bits, bool tpdfNoise, int numChannels, int maxBlock)
     : stepsPerUnit (std::ldexp (1.0, bits - 1)), unusedBits (32 - bits), tpdf (tpdfNoise),
-      rounded ((size_t) numChannels), pointers ((size_t) numChannels)
+      rounded ((size_t) numChannels, std::vector<int> ((size_t) maxBlock))
 {
+    for (const auto& channel : rounded)
+        pointers.push_back (channel.data());
 }
 
 double Dither::noise() noexcept
@@ -19,20 +21,18 @@ double Dither::noise() noexcept
     return uniform() - uniform();
 }
 
-void Dither::round (const juce::AudioBuffer<double>& audio, int n)
+void Dither::round (const juce::AudioBuffer<double>& audio, int n) noexcept
 {
     const double lowest = -stepsPerUnit, highest = stepsPerUnit - 1.0;
     for (size_t c = 0; c < rounded.size(); ++c)
     {
-        auto& out = rounded[c];
-        out.resize (std::max (out.size(), (size_t) n));
         const double* in = audio.getReadPointer ((int) c);
+        int* out = rounded[c].data();
         for (int i = 0; i < n; ++i)
         {
             const double steps = std::clamp (std::nearbyint (in[i] * stepsPerUnit + (tpdf ? noise() : 0.0)), lowest, highest);
-            out[(size_t) i] = (int) ((std::uint32_t) (std::int32_t) steps << unusedBits);
+            out[i] = (int) ((std::uint32_t) (std::int32_t) steps << unusedBits);
         }
-        pointers[c] = out.data();
     }
 }
 

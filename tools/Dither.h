@@ -19,13 +19,14 @@ namespace vantrel::render
 class Dither
 {
 public:
-    Dither (int bits, bool tpdf, int numChannels);
+    Dither (int bits, bool tpdf, int numChannels, int maxBlock);
 
-    /** The first `n` samples of `audio`, as the 32-bit integers with the
-        sample in their top bits that a writer of the size takes. */
-    void round (const juce::AudioBuffer<double>& audio, int n);
+    /** The first `n` samples of `audio` (at most the block length given),
+        as the 32-bit integers with the sample in their top bits that a
+        writer of the size takes: `channels()` until the next call. */
+    void round (const juce::AudioBuffer<double>& audio, int n) noexcept;
 
-    [[nodiscard]] const int* const* channels() const noexcept { return pointers.data(); }
+    [[nodiscard]] const int** channels() noexcept { return pointers.data(); }
 
 private:
     [[nodiscard]] double noise() noexcept;

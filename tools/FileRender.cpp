@@ -171,7 +171,7 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
         stream.release();   // the writer owns it now
 
         bool allWritten = true;
-        Dither fixedPoint (choice.bits, options.dither, input.getNumChannels());
+        Dither fixedPoint (choice.bits, options.dither, input.getNumChannels(), options.blockSize);
         rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
         {
             rendered.clipping.count (audio, n);
@@ -184,7 +184,7 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
             else
             {
                 fixedPoint.round (audio, n);
-                allWritten = writer->write ((const int**) fixedPoint.channels(), n) && allWritten;
+                allWritten = writer->write (fixedPoint.channels(), n) && allWritten;
             }
         }, progress,
            ticks == nullptr ? std::function<void (long long)>() : [ticks] (long long processed) { ticks->afterBlock (processed); });

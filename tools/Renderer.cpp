@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vantrel::render
 {
@@ -63,11 +64,11 @@ namespace
             quality changes, or the input's length. */
         long long renderStretch (long long start, bool hq, int latency)
         {
-            long long end = -1;
+            std::optional<long long> end;   // known once the input ends or the quality changes
             int toDrop = latency;
-            for (long long position = start; end < 0 || position < end + latency;)
+            for (long long position = start; ! end || position < *end + latency;)
             {
-                if (end < 0)
+                if (! end)
                 {
                     if (position >= input.getLength())
                     {
@@ -82,7 +83,7 @@ namespace
                     applyDue (position);
                 }
 
-                const long long limit = (end < 0 ? input.getLength() : end) + latency;
+                const long long limit = end.value_or (input.getLength()) + latency;
                 const int n = (int) std::min<long long> (options.blockSize, limit - position);
                 processBlock (position, n);
 
@@ -92,7 +93,7 @@ namespace
                     hand (dropped, n - dropped);
                 position += n;
             }
-            return end;
+            return *end;
         }
 
         void processBlock (long long position, int n)
