@@ -3,6 +3,7 @@
 #include "DemoMaterial.h"
 #include "InputFile.h"
 #include "Platform.h"
+#include "StandardStreams.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,11 +30,26 @@ namespace
     /** One input and where it goes, or why it cannot be rendered. */
     struct Job
     {
-        std::string input;              // empty: the demo material
+        std::string input;              // as given; empty: the demo material
+        std::string source;             // the file read: the input, or where `-` was saved
         OutputFile output, state, snapshot;
         std::string problem;
         double seconds = 0.0;           // of audio, once the input could be opened
     };
+
+    /** A path as the input reader takes names: UTF-8. */
+    std::string utf8 (const fs::path& path)
+    {
+        const auto text = path.u8string();
+        return { reinterpret_cast<const char*> (text.data()), text.size() };
+    }
+
+    /** The name whose ending says an output's format: for stdout, the
+        file made first. */
+    std::string formatNameOf (const OutputFile& file)
+    {
+        return file.isStandardOutput() ? file.target.string() : file.given;
+    }
 
     /** Checks an output before any work, as every output is checked: it can
         be written, it is not the input, and it replaces a file only where
@@ -56,7 +72,7 @@ namespace
     {
         if (! job.problem.empty() || job.input.empty())
             return;
-        auto opened = InputFile::open (job.input);
+        auto opened = InputFile::open (job.source);
         if (opened.file == nullptr)
             job.problem = "cannot read '" + job.input + "': " + opened.problem;
         else
@@ -66,19 +82,28 @@ namespace
     /** The one render of INPUT OUTPUT (or --demo OUTPUT): its output replaced
         if it exists, as other audio tools do, and beside it the saved state
         and the picture if asked for, none of them one file. */
-    Job planSingle (const RenderOptions& options)
+    Job planSingle (const RenderOptions& options, const std::string& source)
     {
         Job job;
         job.input = options.demo ? std::string() : options.input;
+        job.source = source;
         auto& problem = job.problem;
         const auto check = [&] (const std::string& path, OutputFile& file, const char* elsewhere)
         {
             if (problem.empty() && ! path.empty())
                 problem = checkOutput (path, job.input, true, elsewhere, file);
         };
-        check (options.output, job.output, "the output must go to another file");
-        if (problem.empty() && ! audioFormatFor (options.output, options.bits).format)
-            problem = "cannot write '" + options.output + "': only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff)";
+        if (options.output == standardStreams::name)
+        {
+            std::error_code error;
+            job.output.given = options.output;
+            job.output.target = fs::temp_directory_path (error) / ("vantrel-render-output." + (options.format.empty() ? "wav" : options.format));
+        }
+        else
+            check (options.output, job.output, "the output must go to another file");
+        if (problem.empty() && ! audioFormatFor (formatNameOf (job.output), options.bits).format)
+            problem = "cannot write '" + options.output + "': only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff);"
+                      " other formats through a pipe: vantrel-render ... INPUT - | ffmpeg -f wav -i - OUTPUT";
         check (options.saveStateFile, job.state, "the saved state must go to another file");
         check (options.snapshotFile, job.snapshot, "the picture must go to another file");
         if (problem.empty() && ! options.snapshotFile.empty()
@@ -129,7 +154,7 @@ namespace
                 fail ("'" + where->second + "' and '" + input + "' would both be written to '" + path.string()
                       + "'; render them into different folders");
             Job job;
-            job.input = input;
+            job.input = job.source = input;
             job.output.given = path.string();
             if (extension.empty())
                 job.problem = "cannot tell the output's format from '" + input + "': give --format wav, flac or aiff";
@@ -168,7 +193,7 @@ namespace
             input.source = std::make_unique<BufferSource> (input.demo, demoRate);
             return input;
         }
-        auto opened = InputFile::open (job.input);
+        auto opened = InputFile::open (job.source);
         if (opened.file == nullptr)
             fail ("cannot read '" + job.input + "': " + opened.problem);
         input.source = std::move (opened.file);
@@ -214,7 +239,7 @@ namespace
                 writeState (job.state, *processor);
 
             AnalyserTicks ticks (source.getSampleRate(), [p = processor.get()] (double s) { p->getAnalyser().refresh (s); });
-            const auto format = audioFormatFor (job.output.given, options.bits);
+            const auto format = audioFormatFor (formatNameOf (job.output), options.bits);
             const auto rendered = renderToFile (job.output, *processor, source, options, format,
                                                 [&done, seconds] (double share) { done = share * seconds; },
                                                 job.snapshot.given.empty() ? nullptr : &ticks);
@@ -439,7 +464,11 @@ int runBatch (const RenderOptions& options, Console& console)
     // The state first: a file that is no state is refused before anything
     // is made, the output folder included.
     const auto state = options.stateFile.empty() ? juce::MemoryBlock() : readState (options.stateFile);
-    auto jobs = options.isBatch() ? planFolder (options) : std::vector<Job> { planSingle (options) };
+    if (options.output == standardStreams::name)
+        console.keepStandardOutputForAudio();
+    const auto spooled = options.input == standardStreams::name ? standardStreams::spoolInput() : nullptr;
+    auto jobs = options.isBatch() ? planFolder (options)
+                                  : std::vector<Job> { planSingle (options, spooled != nullptr ? utf8 (spooled->getPath()) : options.input) };
     const auto report = options.reportFile.empty() ? OutputFile() : checkReport (options.reportFile, jobs);
     const int numJobs = (int) jobs.size();
     const int numThreads = std::clamp (options.jobs > 0 ? options.jobs : (int) std::thread::hardware_concurrency(), 1, numJobs);

@@ -23,7 +23,7 @@ namespace
 void Console::summary (const std::string& text)
 {
     clearProgress();
-    write (stdout, text);
+    write (summaries, text);
 }
 
 void Console::message (const std::string& text)

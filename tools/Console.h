@@ -1,20 +1,24 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace vantrel::render
 {
 
 /** The renderer's two streams, used as the Unix tools beside it use them:
-    summaries on stdout; progress, warnings and errors on stderr. A progress
+    summaries on stdout (on stderr when stdout carries the audio); progress, warnings and errors on stderr. A progress
     line drawn in place is wiped before anything else is printed, so that no
     message lands on it. An output found closed (EPIPE) stops the renderer
     as SIGPIPE would. Used from one thread. */
 class Console
 {
 public:
-    /** Text as it is, on stdout, flushed. */
+    /** Text as it is, on stdout (or stderr, once stdout carries audio), flushed. */
     void summary (const std::string& text);
+
+    /** From now on summaries go to stderr: stdout carries the audio. */
+    void keepStandardOutputForAudio() noexcept { summaries = stderr; }
 
     /** "vantrel-render: " and the message, a line on stderr. */
     void message (const std::string& text);
@@ -31,6 +35,7 @@ public:
 
 private:
     bool progressShown = false;
+    std::FILE* summaries = stdout;
 };
 
 } // namespace vantrel::render

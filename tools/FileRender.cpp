@@ -3,6 +3,7 @@
 #include "Dither.h"
 #include "PendingFile.h"
 #include "Platform.h"
+#include "StandardStreams.h"
 #include "VstPreset.h"
 #include "ui/Layout.h"
 #include "ui/VantrelView.h"
@@ -61,7 +62,9 @@ void writeSafely (const OutputFile& file, const StreamWriter& write)
         else if (const auto result = write (std::move (stream)); result.failed())
             problem = result.getErrorMessage();
     }
-    if (problem.isEmpty() && ! pending.commit())
+    if (problem.isEmpty() && file.isStandardOutput())
+        standardStreams::copyToOutput (pending.getPath());   // and removed with `pending`
+    else if (problem.isEmpty() && ! pending.commit())
         problem = "it could not replace the file there: " + juce::String (std::strerror (errno));
     if (problem.isNotEmpty())
         fail ("cannot write '" + file.given + "': " + problem.toLowerCase().toStdString());

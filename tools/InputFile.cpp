@@ -21,7 +21,7 @@ namespace
         if (in.openedOk() && in.read (head, sizeof (head)) == (int) sizeof (head)
             && std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0)
             return "a WAV file in a sample format that cannot be read (use 16-, 24- or 32-bit PCM, or 32-bit float)";
-        return "not a WAV, AIFF or FLAC file";
+        return "not a WAV, AIFF or FLAC file (other formats can come in through a pipe: ffmpeg -i FILE -f wav - | vantrel-render ... - OUTPUT)";
     }
 
     std::string problemOpening (const juce::File& file)

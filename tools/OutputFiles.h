@@ -12,6 +12,10 @@ struct OutputFile
 {
     std::string given;
     std::filesystem::path target;
+
+    /** `-`: written to stdout once complete (the target is then where the
+        file is made first, in the temporary folder). */
+    [[nodiscard]] bool isStandardOutput() const { return given == "-"; }
 };
 
 /** Checks, before any work, that a file can be written at `path`: nothing

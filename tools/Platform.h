@@ -27,4 +27,8 @@ bool createNewFile (const std::filesystem::path& file) noexcept;
 /** Whether a stream goes to a terminal (a console on Windows). */
 bool isTerminal (std::FILE* stream) noexcept;
 
+/** Makes stdin or stdout pass bytes as they are (Windows otherwise turns
+    line ends into two bytes and stops at a Ctrl-Z). */
+void makeBinary (std::FILE* stream) noexcept;
+
 } // namespace vantrel::render::platform

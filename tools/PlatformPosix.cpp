@@ -27,6 +27,8 @@ bool createNewFile (const std::filesystem::path& file) noexcept
 
 bool isTerminal (std::FILE* stream) noexcept { return ::isatty (::fileno (stream)) != 0; }
 
+void makeBinary (std::FILE*) noexcept {}
+
 } // namespace vantrel::render::platform
 
 namespace vantrel::render

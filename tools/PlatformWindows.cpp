@@ -56,6 +56,8 @@ bool createNewFile (const std::filesystem::path& file) noexcept
 
 bool isTerminal (std::FILE* stream) noexcept { return ::_isatty (::_fileno (stream)) != 0; }
 
+void makeBinary (std::FILE* stream) noexcept { ::_setmode (::_fileno (stream), _O_BINARY); }
+
 } // namespace vantrel::render::platform
 
 namespace vantrel::render

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -274,15 +275,18 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
             return fail ("--demo, --snapshot and --save-state make one render: give INPUT OUTPUT, not --out-dir");
         if (positional.empty())
             return fail ("usage: vantrel-render [options] INPUT... --out-dir DIR (see --help)");
+        if (std::find (positional.begin(), positional.end(), "-") != positional.end())
+            return fail ("'-' (standard input) makes one render: give - OUTPUT, not --out-dir");
         o.inputs = positional;
         return { o, {} };
     }
-    for (const auto* batchOnly : { o.format.empty() ? nullptr : "--format", o.jobs == 0 ? nullptr : "--jobs",
+    const size_t wanted = o.demo ? 1 : 2;
+    const bool toStandardOutput = positional.size() == wanted && positional.back() == "-";
+    for (const auto* batchOnly : { o.format.empty() || toStandardOutput ? nullptr : "--format", o.jobs == 0 ? nullptr : "--jobs",
                                    o.overwrite ? "--overwrite" : nullptr })
         if (batchOnly != nullptr)
-            return fail (std::string (batchOnly) + " applies to renders into a folder: give --out-dir DIR");
+            return fail (std::string (batchOnly) + " applies to renders into a folder or to '-': give --out-dir DIR");
 
-    const size_t wanted = o.demo ? 1 : 2;
     if (positional.size() != wanted)
         return fail (o.demo ? "usage: vantrel-render --demo [options] OUTPUT"
                             : "usage: vantrel-render [options] INPUT OUTPUT (see --help)");
@@ -390,6 +394,11 @@ WAV, FLAC or AIFF file, as its name ends (.wav, .flac, .aiff), at the input's
 rate and channel count. The output is latency compensated and as long as the
 input, unless --raw is given. A named OUTPUT that exists is replaced, as
 other audio tools do; in a folder (--out-dir) only with --overwrite.
+INPUT - reads the audio from stdin; OUTPUT - writes it to stdout, as WAV
+unless --format says otherwise, once it is complete, and the summary then
+goes to stderr. For formats it does not read or write itself:
+  ffmpeg -i in.m4a -f wav - | vantrel-render --amount 60 - - |
+      ffmpeg -f wav -i - out.m4a
 
 Parameters:
 )" + parameterHelp() + R"(  --point FREQ,AMOUNT,WIDTH     a curve point: 20 to 20000 Hz, amount 0 to 2,
@@ -427,7 +436,8 @@ Rendering:
 
 Several files:
   --out-dir DIR           render every INPUT into DIR under its own name
-  --format wav|flac|aiff  the outputs' format (default: each input's own)
+  --format wav|flac|aiff  the outputs' format (default: each input's own;
+                          for OUTPUT -, WAV)
   --jobs N                files rendered at once (default: one per core)
   --overwrite             replace outputs in DIR that exist already
   --report FILE           write a row per file to FILE.csv or FILE.json

@@ -378,13 +378,13 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
     struct Row { std::string arguments; int exitCode; std::string message; };
     const Row rows[] {
         { path ("missing.wav") + " " + out, 1, "no such file" },
-        { path ("text.wav") + " " + out, 1, "not a WAV, AIFF or FLAC file" },
+        { path ("text.wav") + " " + out, 1, "not a WAV, AIFF or FLAC file (other formats can come in through a pipe: ffmpeg -i" },
         { path ("surround.wav") + " " + out, 1, "only mono and stereo" },
         { path ("a-folder.wav") + " " + out, 1, "it is a folder" },
         { path ("pipe.wav") + " " + out, 1, "not a regular file" },
         { path ("cut.wav") + " " + out, 1, "the file is cut short" },
         { path ("double.wav") + " " + out, 1, "a WAV file in a sample format that cannot be read" },
-        { in + " " + path ("out.mp3"), 1, "only WAV, FLAC and AIFF files can be written" },
+        { in + " " + path ("out.mp3"), 1, "only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff); other formats through a pipe" },
         { "--loudness 3 " + in + " " + out, 2, "unknown option --loudness" },
         { "--amount 120 " + in + " " + out, 2, "from 0 to 100" },
         { "--output-db -30 " + in + " " + out, 2, "from -24 to 36" },
@@ -554,6 +554,48 @@ TEST_F (RenderTest, NoFileIsEverDestroyed)
     EXPECT_TRUE (S_ISCHR (info.st_mode));
     EXPECT_TRUE (folder.getChildFile ("link-to-input.wav").isSymbolicLink());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*temp*").size(), 0) << "no temporary files left";
+}
+
+TEST_F (RenderTest, StandardInputAndOutputCarryTheAudioAsFilesDo)
+{
+    // '-' reads stdin and writes stdout, bytes for bytes what files get;
+    // the summary then goes to stderr. A WAV written to a pipe gives no
+    // lengths (0xFFFFFFFF); its sound runs to the end of the stream.
+    writeWav ("in.wav", noiseFile (2, 30000), 48000, 24);
+    ASSERT_EQ (render ("--amount 60 " + path ("in.wav") + " " + path ("file.wav")).exitCode, 0);
+    ASSERT_EQ (render ("--amount 60 --bits 16 " + path ("in.wav") + " " + path ("file.flac")).exitCode, 0);
+
+    juce::MemoryBlock streamed;
+    ASSERT_TRUE (folder.getChildFile ("in.wav").loadFileAsData (streamed));
+    auto* bytes = static_cast<char*> (streamed.getData());
+    const std::string_view dataName ("data");
+    const auto data = std::search (bytes, bytes + streamed.getSize(), dataName.begin(), dataName.end()) - bytes;
+    for (const long at : { 4L, (long) data + 4 })
+        std::memset (bytes + at, 0xFF, 4);
+    ASSERT_TRUE (folder.getChildFile ("streamed.wav").replaceWithData (streamed.getData(), streamed.getSize()));
+
+    const auto cd = "cd '" + folder.getFullPathName().toStdString() + "' && ";
+    const auto renderer = std::string (VANTREL_RENDER);
+    struct Row { std::string command, output, expected; };
+    for (const auto& row : { Row { renderer + " --amount 60 - stdin.wav < in.wav", "stdin.wav", "file.wav" },
+                             Row { "cat in.wav | " + renderer + " --amount 60 - - > piped.wav 2> said.txt", "piped.wav", "file.wav" },
+                             Row { "cat streamed.wav | " + renderer + " --amount 60 - streamed-out.wav", "streamed-out.wav", "file.wav" },
+                             Row { renderer + " --amount 60 --bits 16 --format flac - - < in.wav > piped.flac", "piped.flac", "file.flac" } })
+    {
+        const auto result = RenderTest::run (cd + "(" + row.command + ")");
+        ASSERT_EQ (result.exitCode, 0) << row.command << "\n" << result.output;
+        EXPECT_TRUE (folder.getChildFile (row.output).hasIdenticalContentTo (folder.getChildFile (row.expected))) << row.command;
+    }
+    EXPECT_TRUE (folder.getChildFile ("said.txt").loadFileAsString().contains ("wrote -")) << "the summary on stderr";
+
+    // A closed pipe stops the render and leaves no temporary file behind.
+    ASSERT_TRUE (folder.getChildFile ("tmp").createDirectory());
+    RenderTest::run (cd + "TMPDIR=tmp " + renderer + " --amount 60 - - < in.wav | head -c 100 > /dev/null");
+    EXPECT_EQ (folder.getChildFile ("tmp").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    const auto inBatch = render ("- " + path ("in.wav") + " --out-dir " + path ("out"));
+    EXPECT_EQ (inBatch.exitCode, 2);
+    EXPECT_NE (inBatch.output.find ("'-' (standard input) makes one render"), std::string::npos) << inBatch.output;
 }
 
 TEST_F (RenderTest, ASymbolicLinkOutputWritesItsTarget)
