@@ -247,7 +247,7 @@ namespace
                 result.warnings.push_back (std::move (warning));
 
             result.figures = Summary { source.result(), rendered.output.result(), source.getLength(), source.getSampleRate(),
-                                       source.getNumChannels(), rendered.latencies };
+                                       source.getNumChannels(), rendered.latencies, options.loudness, rendered.loudness.value_or (LoudnessGain {}) };
             result.summary = summaryText (*result.figures, options.raw, job.output.given);
             result.ok = true;
             if (! job.snapshot.given.empty())
@@ -288,7 +288,8 @@ namespace
               redraw (! options.quiet && ! options.plainProgress && platform::isTerminal (stderr)
                       && (options.isBatch() || totalSeconds >= singleShownFrom)),
               plain (! options.quiet && options.plainProgress),
-              countFiles (options.isBatch()), total (totalSeconds), files (totalFiles), started (Clock::now())
+              countFiles (options.isBatch()), twoPasses (options.loudness.has_value()), total (totalSeconds), files (totalFiles),
+              started (Clock::now())
         {
         }
 
@@ -306,6 +307,8 @@ namespace
             const double speed = elapsed > 0.0 ? doneSeconds / elapsed : 0.0;
             auto text = countFiles ? formatted ("[%d/%d files] ", filesDone, files) : std::string();
             text += formatted ("%3d%%", (int) (100.0 * share));
+            if (twoPasses)
+                text += " of two passes (measuring, then at the loudness target)";
             if (speed > 0.0)
                 text += formatted (", %.0fx real time, %s left", speed, clockText ((total - doneSeconds) / speed).c_str());
             console.progress (text, redraw);
@@ -315,7 +318,7 @@ namespace
         static constexpr double singleShownFrom = 1.0;
 
         Console& console;
-        const bool redraw, plain, countFiles;
+        const bool redraw, plain, countFiles, twoPasses;
         const double total;
         const int files;
         const Clock::time_point started;
@@ -403,7 +406,7 @@ std::vector<std::string> reportColumns()
     return { "input", "output", "status", "duration_s", "rate_hz", "channels",
              "integrated_in_lufs", "integrated_out_lufs", "range_in_lu", "range_out_lu",
              "sample_peak_in_dbfs", "sample_peak_out_dbfs", "true_peak_out_dbtp",
-             "latency", "warnings", "input_base64", "output_base64" };
+             "latency", "warnings", "input_base64", "output_base64", "loudness_gain_db", "below_target_lu" };
 }
 
 std::vector<std::string> reportRow (const FileResult& r)
@@ -416,6 +419,11 @@ std::vector<std::string> reportRow (const FileResult& r)
         warnings += warnings.empty() ? "" : "; ";
         warnings += warning;
     }
+
+    // The loudness target's columns came last, so the others keep their places.
+    const auto* target = r.ok && r.figures && r.figures->target ? &r.figures->loudness : nullptr;
+    const std::string gain = target != nullptr ? level (target->gainDb) : std::string();
+    const std::string belowTarget = target != nullptr ? level (target->missedLu) : std::string();
 
     std::vector<std::string> row { readable (r.input), readable (r.output) };
     if (r.ok && r.figures)
@@ -430,9 +438,9 @@ std::vector<std::string> reportRow (const FileResult& r)
     else
     {
         row.push_back ("failed: " + readable (r.reason));
-        row.resize (reportColumns().size() - 3);
+        row.resize (reportColumns().size() - 5);
     }
-    row.insert (row.end(), { readable (warnings), base64IfNotUtf8 (r.input), base64IfNotUtf8 (r.output) });
+    row.insert (row.end(), { readable (warnings), base64IfNotUtf8 (r.input), base64IfNotUtf8 (r.output), gain, belowTarget });
     return row;
 }
 

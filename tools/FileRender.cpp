@@ -2,6 +2,7 @@
 
 #include "Dither.h"
 #include "PendingFile.h"
+#include "SampleSpool.h"
 #include "Platform.h"
 #include "StandardStreams.h"
 #include "VstPreset.h"
@@ -161,27 +162,39 @@ void writeState (const OutputFile& file, VantrelProcessor& processor)
 Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
                        const AudioFormatChoice& choice, const std::function<void (double)>& progress, AnalyserTicks* ticks)
 {
-    Rendered rendered { Meter (input.getSampleRate(), input.getNumChannels(), true), {}, {} };
-    juce::AudioBuffer<float> samples (input.getNumChannels(), options.blockSize);
+    const int channels = input.getNumChannels();
+    Rendered rendered { Meter (input.getSampleRate(), channels, true), {}, {}, {} };
+    juce::AudioBuffer<float> samples (channels, options.blockSize);
+    const auto asFloats = [&samples] (const juce::AudioBuffer<double>& audio, int n) -> const juce::AudioBuffer<float>&
+    {
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < n; ++i)
+                samples.setSample (c, i, (float) audio.getSample (c, i));
+        return samples;
+    };
+    const auto share = [&progress] (double from, double part) -> std::function<void (double)>
+    {
+        if (! progress)
+            return {};
+        return [&progress, from, part] (double done) { progress (from + part * done); };
+    };
+    const auto afterBlock = ticks == nullptr ? std::function<void (long long)>() : [ticks] (long long processed) { ticks->afterBlock (processed); };
 
     writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
     {
         auto* written = stream.get();
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            choice.format->createWriterFor (written, input.getSampleRate(), (unsigned int) input.getNumChannels(), choice.bits, {}, 0));
+            choice.format->createWriterFor (written, input.getSampleRate(), (unsigned int) channels, choice.bits, {}, 0));
         if (writer == nullptr)
             return juce::Result::fail ("the " + choice.format->getFormatName() + " writer refused the format");
         stream.release();   // the writer owns it now
 
         bool allWritten = true;
-        Dither fixedPoint (choice.bits, options.dither, input.getNumChannels(), options.blockSize);
-        rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
+        Dither fixedPoint (choice.bits, options.dither, channels, options.blockSize);
+        const auto writeOut = [&] (const juce::AudioBuffer<double>& audio, int n)
         {
             rendered.clipping.count (audio, n);
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                for (int i = 0; i < n; ++i)
-                    samples.setSample (c, i, (float) audio.getSample (c, i));
-            rendered.output.add (samples, n);
+            rendered.output.add (asFloats (audio, n), n);
             if (choice.floatingPoint)
                 allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
             else
@@ -189,8 +202,31 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
                 fixedPoint.round (audio, n);
                 allWritten = writer->write (fixedPoint.channels(), n) && allWritten;
             }
-        }, progress,
-           ticks == nullptr ? std::function<void (long long)>() : [ticks] (long long processed) { ticks->afterBlock (processed); });
+        };
+
+        if (! options.loudness)
+            rendered.latencies = render (processor, input, options, writeOut, progress, afterBlock);
+        else
+        {
+            // The render measured as it will be written, and kept; then
+            // written again at the gain that measurement calls for.
+            SampleSpool firstPass (channels, options.blockSize);
+            Meter measured (input.getSampleRate(), channels, true);
+            rendered.latencies = render (processor, input, options, [&] (const juce::AudioBuffer<double>& audio, int n)
+            {
+                measured.add (asFloats (audio, n), n);
+                firstPass.write (audio, n);
+            }, share (0.0, 0.5), afterBlock);
+
+            const auto gain = LoudnessGain::toReach (*options.loudness, measured.result());
+            const double factor = juce::Decibels::decibelsToGain (gain.gainDb, -1000.0);
+            firstPass.readBack ([&] (juce::AudioBuffer<double>& audio, int n)
+            {
+                audio.applyGain (0, n, factor);
+                writeOut (audio, n);
+            }, share (0.5, 0.5));
+            rendered.loudness = gain;
+        }
         if (ticks != nullptr)
             ticks->atEnd();
 
@@ -283,6 +319,8 @@ std::string summaryText (const Summary& summary, bool raw, const std::string& pa
     if (! in.isDigitalSilence() && ! out.isDigitalSilence())
         text += formatted ("; energy %+.1f dB", 10.0 * std::log10 (out.energy / in.energy));
     text += "\n";
+    if (summary.target)
+        text += "  " + summary.loudness.text (*summary.target) + "\n";
     for (const auto& [measured, side] : { std::pair { &in, "input" }, std::pair { &out, "output" } })
         if (measured->nonFinite > 0)
             text += formatted ("  %lld samples of the %s were not numbers (NaN or infinite); they were measured as silence\n",

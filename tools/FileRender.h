@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoudnessGain.h"
 #include "OutputFiles.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
@@ -103,11 +104,14 @@ struct Rendered
     Meter output;
     Clipping clipping;
     std::vector<LatencyStretch> latencies;
+    std::optional<LoudnessGain> loudness;   // with a loudness target: the gain the output got
 };
 
 /** Renders straight into the audio file, so that no more than a block of
-    the audio is ever held, however long the input. `progress` receives the
-    share done, 0..1; `ticks`, if given, follows the render. */
+    the audio is ever held, however long the input; with a loudness target,
+    in two passes: the render measured and kept in a temporary file, then
+    written at the one gain that meets the target. `progress` receives the
+    share done of both, 0..1; `ticks`, if given, follows the render. */
 Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
                        const AudioFormatChoice& choice, const std::function<void (double)>& progress, AnalyserTicks* ticks);
 
@@ -127,6 +131,8 @@ struct Summary
     double sampleRate;
     int numChannels;
     std::vector<LatencyStretch> latencies;
+    std::optional<LoudnessTarget> target;
+    LoudnessGain loudness;                  // the gain that target gave
 };
 
 /** The figures of a measurement as the report gives them; none where the

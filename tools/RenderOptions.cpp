@@ -97,6 +97,7 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
     RenderOptions o;
     std::vector<std::string> positional;
     const char* pictureOnly = nullptr;   // an option given that only the picture takes
+    std::optional<double> ceiling;        // --true-peak-max, which only --loudness takes
 
     auto fail = [] (std::string message) { return ParseResult { std::nullopt, std::move (message) }; };
 
@@ -160,6 +161,22 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
             if (value != "none" && value != "tpdf")
                 return fail ("--dither takes none or tpdf, not '" + value + "'");
             o.dither = value == "tpdf";
+        }
+        else if (name == "loudness")
+        {
+            const auto lufs = number (value);
+            if (! lufs || *lufs < LoudnessTarget::lowestLufs || *lufs > LoudnessTarget::highestLufs)
+                return fail ("--loudness takes a loudness from " + formatRange ((float) LoudnessTarget::lowestLufs, (float) LoudnessTarget::highestLufs)
+                             + " LUFS, not '" + value + "'");
+            o.loudness = LoudnessTarget { *lufs };
+        }
+        else if (name == "true-peak-max")
+        {
+            const auto dbtp = number (value);
+            if (! dbtp || *dbtp < LoudnessTarget::lowestCeilingDbtp || *dbtp > LoudnessTarget::highestCeilingDbtp)
+                return fail ("--true-peak-max takes a level from " + formatRange ((float) LoudnessTarget::lowestCeilingDbtp, (float) LoudnessTarget::highestCeilingDbtp)
+                             + " dBTP, not '" + value + "'");
+            ceiling = *dbtp;
         }
         else if (name == "block")
         {
@@ -268,6 +285,10 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
 
     if (pictureOnly != nullptr && o.snapshotFile.empty())
         return fail (std::string (pictureOnly) + " sets up the picture: give --snapshot FILE.png too");
+    if (ceiling && ! o.loudness)
+        return fail ("--true-peak-max is the ceiling of a loudness target: give --loudness LUFS too");
+    if (ceiling)
+        o.loudness->truePeakMaxDbtp = *ceiling;
 
     if (o.isBatch())
     {
@@ -425,6 +446,13 @@ Rendering:
                           steady noise a step deep instead of distortion in
                           fades and quiet passages (default), or none, for
                           bit-exact work; floating point is never dithered
+  --loudness LUFS         bring the output to this integrated loudness, -70 to
+                          -5 (-16 for podcasts, -23 for EBU R128), with one
+                          gain found by a first pass, unless its true peak
+                          would pass the ceiling: the gain then stops there,
+                          and the summary says by how much the target was
+                          missed (a gain only, no limiter)
+  --true-peak-max DBTP    that ceiling, -20 to 0 (default -1)
   --raw                   write exactly what a host receives (not shifted)
   --snapshot FILE.png     also write a picture of the editor as it looks at
                           the end of the render: the settings, the curve and

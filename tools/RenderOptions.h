@@ -24,6 +24,17 @@ struct Automation
     ParameterValue change;
 };
 
+/** A loudness to deliver at, as podcasts (−16 LUFS) and broadcast (EBU R128,
+    −23 LUFS) ask for it, under a true-peak ceiling (−1 dBTP for both). */
+struct LoudnessTarget
+{
+    static constexpr double lowestLufs = -70.0, highestLufs = -5.0;
+    static constexpr double lowestCeilingDbtp = -20.0, highestCeilingDbtp = 0.0, defaultCeilingDbtp = -1.0;
+
+    double lufs;
+    double truePeakMaxDbtp = defaultCeilingDbtp;
+};
+
 /** Everything the command line asks for. */
 struct RenderOptions
 {
@@ -31,6 +42,7 @@ struct RenderOptions
     bool demo = false, raw = false, help = false, version = false;
     int bits = 32;
     bool dither = true;                       // TPDF dither for fixed-point outputs
+    std::optional<LoudnessTarget> loudness;   // one gain to it, after a first pass that measures
     int blockSize = 512;
     std::string stateFile, saveStateFile;
     std::string preset;                       // a factory preset's name, applied before the other options

@@ -385,7 +385,9 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         { path ("cut.wav") + " " + out, 1, "the file is cut short" },
         { path ("double.wav") + " " + out, 1, "a WAV file in a sample format that cannot be read" },
         { in + " " + path ("out.mp3"), 1, "only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff); other formats through a pipe" },
-        { "--loudness 3 " + in + " " + out, 2, "unknown option --loudness" },
+        { "--loudness-target -16 " + in + " " + out, 2, "unknown option --loudness-target" },
+        { "--loudness 3 " + in + " " + out, 2, "--loudness takes a loudness from -70 to -5 LUFS, not '3'" },
+        { "--true-peak-max -2 " + in + " " + out, 2, "--true-peak-max is the ceiling of a loudness target: give --loudness LUFS too" },
         { "--amount 120 " + in + " " + out, 2, "from 0 to 100" },
         { "--output-db -30 " + in + " " + out, 2, "from -24 to 36" },
         { "--quality ultra " + in + " " + out, 2, "live or hq" },
@@ -852,21 +854,29 @@ TEST_F (RenderTest, MemoryStaysFlatHoweverLongTheInput)
     writeNoise ("short.wav", 10);
     writeNoise ("long.wav", 180);
 
-    const long shortRun = peakKilobytes ({ path ("short.wav"), path ("out.wav") });
-    const long longRun = peakKilobytes ({ path ("long.wav"), path ("out.wav") });
-    ASSERT_GT (shortRun, 0);
-    ASSERT_GT (longRun, 0);
-    EXPECT_EQ (readAudio ("out.wav").getNumSamples(), 180 * 48000);
-
     // Held whole, three minutes of stereo took about 400 MB. (A sanitiser's
     // shadow memory, quarantine and history add their own, which stays flat
-    // too.)
+    // too.) A loudness target's two passes keep the first in a file.
     constexpr long mostGrowthKilobytes = 8 * 1024;
-   #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
-    constexpr long mostKilobytes = 100 * 1024;
-    EXPECT_LT (longRun, mostKilobytes);
-   #endif
-    EXPECT_LT (longRun - shortRun, mostGrowthKilobytes) << "10 s took " << shortRun << " kB, 180 s " << longRun << " kB";
+    for (const std::vector<std::string>& options : { std::vector<std::string> {}, std::vector<std::string> { "--loudness", "-16" } })
+    {
+        auto arguments = [&] (const char* input)
+        {
+            auto all = options;
+            all.insert (all.end(), { path (input), path ("out.wav") });
+            return all;
+        };
+        const long shortRun = peakKilobytes (arguments ("short.wav"));
+        const long longRun = peakKilobytes (arguments ("long.wav"));
+        ASSERT_GT (shortRun, 0);
+        ASSERT_GT (longRun, 0);
+        EXPECT_EQ (readAudio ("out.wav").getNumSamples(), 180 * 48000);
+       #if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+        constexpr long mostKilobytes = 100 * 1024;
+        EXPECT_LT (longRun, mostKilobytes);
+       #endif
+        EXPECT_LT (longRun - shortRun, mostGrowthKilobytes) << "10 s took " << shortRun << " kB, 180 s " << longRun << " kB";
+    }
 }
 
 TEST_F (RenderTest, ReadOnlyPlacesAreReportedBeforeAnyWork)
@@ -1009,7 +1019,8 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
     const auto rows = rowsOf ("report.csv");
     ASSERT_EQ (rows.size(), 5) << "a header and a row per file";
     EXPECT_EQ (rows[0], "input,output,status,duration_s,rate_hz,channels,integrated_in_lufs,integrated_out_lufs,range_in_lu,range_out_lu,"
-                        "sample_peak_in_dbfs,sample_peak_out_dbfs,true_peak_out_dbtp,latency,warnings,input_base64,output_base64");
+                        "sample_peak_in_dbfs,sample_peak_out_dbfs,true_peak_out_dbtp,latency,warnings,input_base64,output_base64,"
+                        "loudness_gain_db,below_target_lu");
 
     for (const char* name : { "one.wav", "two.wav", "three.wav" })
     {
@@ -1035,7 +1046,7 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
         // The report's row says what the summary says.
         juce::StringArray fields;
         fields.addTokens (row, ",", "\"");
-        ASSERT_EQ (fields.size(), 17) << row;
+        ASSERT_EQ (fields.size(), 19) << row;
         EXPECT_EQ (fields[2], "ok");
         const auto summary = juce::String (single.output);
         EXPECT_TRUE (summary.contains (juce::String (fields[3].getDoubleValue(), 2) + " s, " + fields[4] + " Hz, " + fields[5] + " channel")) << row << "\n" << single.output;
@@ -1142,6 +1153,92 @@ namespace
         if (records.back() == std::vector<std::string> (1))
             records.pop_back();
         return records;
+    }
+}
+
+TEST_F (RenderTest, ALoudnessTargetIsMetWithOneGainUnlessTheTruePeakCeilingHoldsIt)
+{
+    if (std::system ("command -v sox >/dev/null") != 0)
+        GTEST_SKIP() << "sox is not installed";
+
+    // Quiet pink noise reaches the podcast and the broadcast targets; a
+    // loud sawtooth asked for -5 LUFS stops at the true-peak ceiling and
+    // says by how much it missed; silence has nothing to measure and keeps
+    // its level. Each output is its plain render times one gain, and in a
+    // batch each file meets the target on its own.
+    for (const auto& command : { "sox -R -n -r 48000 -b 24 -c 2 " + path ("pink.wav") + " synth 5 pinknoise vol -30dB",
+                                 "sox -n -r 48000 -b 24 -c 2 " + path ("loud.wav") + " synth 3 sawtooth 98 vol -1dB",
+                                 "sox -n -r 48000 -b 24 -c 2 " + path ("silence.wav") + " trim 0 2" })
+        ASSERT_EQ (std::system ((command + " 2>/dev/null").c_str()), 0) << command;
+    const std::string settings = "--quality live --amount 40 ";
+    const auto inputs = path ("pink.wav") + " " + path ("loud.wav") + " " + path ("silence.wav");
+    ASSERT_EQ (render (settings + inputs + " --out-dir " + path ("plain")).exitCode, 0);
+
+    struct Row { double target, ceiling; const char* file; std::optional<double> loudness, truePeak, below; };
+    const Row rows[] {
+        { -16.0, -1.0, "pink.wav", -16.0, std::nullopt, 0.0 },
+        { -23.0, -1.0, "pink.wav", -23.0, std::nullopt, 0.0 },
+        { -5.0, -1.0, "loud.wav", std::nullopt, -1.0, std::nullopt },
+        { -5.0, -3.0, "loud.wav", std::nullopt, -3.0, std::nullopt },
+        { -16.0, -1.0, "silence.wav", std::nullopt, std::nullopt, std::nullopt },
+    };
+    for (const auto& row : rows)
+    {
+        const auto name = "run" + std::to_string (&row - rows);
+        const auto result = render (settings + "--loudness " + std::to_string (row.target) + " --true-peak-max " + std::to_string (row.ceiling)
+                                    + " --report " + path ((name + ".json").c_str()) + " " + inputs + " --out-dir " + path (name.c_str()));
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto report = nlohmann::json::parse (folder.getChildFile (name + ".json").loadFileAsString().toStdString());
+        const auto& figures = *std::find_if (report.begin(), report.end(), [&] (const auto& r)
+                                             { return r["input"].template get<std::string>() == path (row.file); });
+        SCOPED_TRACE (name + ", " + row.file + "\n" + result.output);
+
+        if (row.loudness)
+        {
+            EXPECT_NEAR (std::stod (figures["integrated_out_lufs"].get<std::string>()), *row.loudness, 0.1);
+            EXPECT_EQ (figures["below_target_lu"], "0.0");
+        }
+        if (row.truePeak)
+        {
+            EXPECT_NEAR (std::stod (figures["true_peak_out_dbtp"].get<std::string>()), *row.truePeak, 0.1);
+            EXPECT_GT (std::stod (figures["below_target_lu"].get<std::string>()), 1.0) << "missed, and said so";
+            EXPECT_NE (result.output.find ("held by the true-peak ceiling"), std::string::npos);
+        }
+        if (std::string (row.file) == "silence.wav")
+        {
+            EXPECT_EQ (figures["loudness_gain_db"], "0.0");
+            EXPECT_EQ (figures["below_target_lu"], "");
+            EXPECT_NE (result.output.find ("nothing to measure"), std::string::npos);
+        }
+
+        // One gain: the output is the plain render scaled, sample for sample
+        // to float rounding.
+        const auto plain = readAudio (("plain/" + std::string (row.file)).c_str());
+        const auto scaled = readAudio ((name + "/" + row.file).c_str());
+        const double gain = std::pow (10.0, std::stod (figures["loudness_gain_db"].get<std::string>()) / 20.0);
+        ASSERT_EQ (scaled.getNumSamples(), plain.getNumSamples());
+        double largestRatio = 0.0, smallestRatio = 1e9;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < plain.getNumSamples(); ++i)
+                if (std::abs (plain.getSample (c, i)) > 1e-3f)
+                {
+                    const double ratio = scaled.getSample (c, i) / plain.getSample (c, i);
+                    largestRatio = std::max (largestRatio, ratio);
+                    smallestRatio = std::min (smallestRatio, ratio);
+                }
+        if (std::string (row.file) != "silence.wav")
+        {
+            EXPECT_NEAR (largestRatio, smallestRatio, 1e-4 * largestRatio) << "one gain for the whole file";
+            EXPECT_NEAR (largestRatio, gain, 0.01 * gain) << "the gain the report gives";
+        }
+    }
+
+    // Read by another meter: ffmpeg's EBU R128 filter.
+    if (std::system ("command -v ffmpeg >/dev/null") == 0)
+    {
+        const auto measured = RenderTest::run ("ffmpeg -hide_banner -nostats -i " + path ("run0/pink.wav")
+                                               + " -af ebur128 -f null - 2>&1 | grep -E '^ +I:' | tail -1");
+        EXPECT_NE (measured.output.find ("-16.0 LUFS"), std::string::npos) << measured.output;
     }
 }
 
