@@ -38,6 +38,9 @@ struct LoudnessTarget
 /** Everything the command line asks for. */
 struct RenderOptions
 {
+    static constexpr int smallestBlock = 1, largestBlock = 65536, mostJobs = 256;
+    static constexpr double smallestSnapshotScale = 0.75, largestSnapshotScale = 2.0;
+
     std::string input, output;
     bool demo = false, raw = false, help = false, version = false;
     int bits = 32;
