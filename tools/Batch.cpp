@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -401,46 +402,78 @@ namespace
     }
 }
 
+namespace
+{
+    /** A column of the report: its name and what fills it for a file. */
+    struct ReportColumn
+    {
+        const char* name;
+        std::function<std::string (const FileResult&)> fill;
+    };
+
+    // A figure the summary gives as a word ("silent") is left empty.
+    std::string level (std::optional<double> value) { return value ? formatted ("%.1f", *value) : std::string(); }
+
+    /** A column of a rendered file's figures; empty where the file failed. */
+    ReportColumn figure (const char* name, std::function<std::string (const Summary&)> fill)
+    {
+        return { name, [fill = std::move (fill)] (const FileResult& r) { return r.ok && r.figures ? fill (*r.figures) : std::string(); } };
+    }
+
+    /** A column of a loudness target's figures; empty without one. */
+    ReportColumn targetFigure (const char* name, std::function<std::optional<double> (const LoudnessGain&)> fill)
+    {
+        return figure (name, [fill = std::move (fill)] (const Summary& f) { return f.target ? level (fill (f.loudness)) : std::string(); });
+    }
+
+    // In the order files and scripts know them: new columns go last.
+    const std::vector<ReportColumn>& reportTable()
+    {
+        static const std::vector<ReportColumn> table {
+            { "input", [] (const FileResult& r) { return readable (r.input); } },
+            { "output", [] (const FileResult& r) { return readable (r.output); } },
+            { "status", [] (const FileResult& r) { return r.ok && r.figures ? std::string ("ok") : "failed: " + readable (r.reason); } },
+            figure ("duration_s", [] (const Summary& f) { return formatted ("%.3f", (double) f.length / f.sampleRate); }),
+            figure ("rate_hz", [] (const Summary& f) { return formatted ("%.0f", f.sampleRate); }),
+            figure ("channels", [] (const Summary& f) { return std::to_string (f.numChannels); }),
+            figure ("integrated_in_lufs", [] (const Summary& f) { return level (reportedLoudness (f.in)); }),
+            figure ("integrated_out_lufs", [] (const Summary& f) { return level (reportedLoudness (f.out)); }),
+            figure ("range_in_lu", [] (const Summary& f) { return level (reportedRange (f.in)); }),
+            figure ("range_out_lu", [] (const Summary& f) { return level (reportedRange (f.out)); }),
+            figure ("sample_peak_in_dbfs", [] (const Summary& f) { return level (reportedSamplePeak (f.in)); }),
+            figure ("sample_peak_out_dbfs", [] (const Summary& f) { return level (reportedSamplePeak (f.out)); }),
+            figure ("true_peak_out_dbtp", [] (const Summary& f) { return level (reportedTruePeak (f.out)); }),
+            figure ("latency", [] (const Summary& f) { return latencyText (f.latencies, f.sampleRate); }),
+            { "warnings",
+              [] (const FileResult& r)
+              {
+                  std::string warnings;
+                  for (const auto& warning : r.warnings)
+                      warnings += (warnings.empty() ? "" : "; ") + warning;
+                  return readable (warnings);
+              } },
+            { "input_base64", [] (const FileResult& r) { return base64IfNotUtf8 (r.input); } },
+            { "output_base64", [] (const FileResult& r) { return base64IfNotUtf8 (r.output); } },
+            targetFigure ("loudness_gain_db", [] (const LoudnessGain& g) { return std::optional (g.gainDb); }),
+            targetFigure ("below_target_lu", [] (const LoudnessGain& g) { return g.missedLu; }),
+        };
+        return table;
+    }
+}
+
 std::vector<std::string> reportColumns()
 {
-    return { "input", "output", "status", "duration_s", "rate_hz", "channels",
-             "integrated_in_lufs", "integrated_out_lufs", "range_in_lu", "range_out_lu",
-             "sample_peak_in_dbfs", "sample_peak_out_dbfs", "true_peak_out_dbtp",
-             "latency", "warnings", "input_base64", "output_base64", "loudness_gain_db", "below_target_lu" };
+    std::vector<std::string> names;
+    for (const auto& column : reportTable())
+        names.emplace_back (column.name);
+    return names;
 }
 
 std::vector<std::string> reportRow (const FileResult& r)
 {
-    // A figure the summary gives as a word ("silent") is left empty.
-    auto level = [] (std::optional<double> value) { return value ? formatted ("%.1f", *value) : std::string(); };
-    std::string warnings;
-    for (const auto& warning : r.warnings)
-    {
-        warnings += warnings.empty() ? "" : "; ";
-        warnings += warning;
-    }
-
-    // The loudness target's columns came last, so the others keep their places.
-    const auto* target = r.ok && r.figures && r.figures->target ? &r.figures->loudness : nullptr;
-    const std::string gain = target != nullptr ? level (target->gainDb) : std::string();
-    const std::string belowTarget = target != nullptr ? level (target->missedLu) : std::string();
-
-    std::vector<std::string> row { readable (r.input), readable (r.output) };
-    if (r.ok && r.figures)
-    {
-        const auto& f = *r.figures;
-        row.insert (row.end(), { "ok", formatted ("%.3f", (double) f.length / f.sampleRate), formatted ("%.0f", f.sampleRate),
-                                 std::to_string (f.numChannels), level (reportedLoudness (f.in)), level (reportedLoudness (f.out)),
-                                 level (reportedRange (f.in)), level (reportedRange (f.out)), level (reportedSamplePeak (f.in)),
-                                 level (reportedSamplePeak (f.out)), level (reportedTruePeak (f.out)),
-                                 latencyText (f.latencies, f.sampleRate) });
-    }
-    else
-    {
-        row.push_back ("failed: " + readable (r.reason));
-        row.resize (reportColumns().size() - 5);
-    }
-    row.insert (row.end(), { readable (warnings), base64IfNotUtf8 (r.input), base64IfNotUtf8 (r.output), gain, belowTarget });
+    std::vector<std::string> row;
+    for (const auto& column : reportTable())
+        row.push_back (column.fill (r));
     return row;
 }
 
