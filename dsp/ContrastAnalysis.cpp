@@ -2,6 +2,7 @@
 // resolutions: which bands sit below their neighbours, and by how much.
 
 #include "BodyBand.h"
+#include "LevelTilt.h"
 #include "SpectralThinner.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ namespace
     constexpr double bandLowEdge = 0.8908987181403393;    // 2^(−1/6)
     constexpr double bandHighEdge = 1.122462048309373;    // 2^(1/6)
     constexpr double bandsPerOctave = 3.0;
-    constexpr double tiltPivotHz = 1000.0;
-    constexpr double tiltDbPerOctave = 3.0;               // levels tilted up toward the top, like pink noise
 
     constexpr double levelFloorDb = -400.0;
     constexpr double contrastRangeDb = 60.0;              // only bands within 60 dB of the loudest count
@@ -53,7 +52,7 @@ void SpectralThinner::prepareBandTables()
         const int lo = std::clamp ((int) std::ceil (fc * bandLowEdge / res.binHz), 1, lastBin);
         bandLo[(size_t) i] = lo;
         bandHi[(size_t) i] = std::clamp ((int) std::floor (fc * bandHighEdge / res.binHz), lo, lastBin);
-        bandTilt[(size_t) i] = tiltDbPerOctave * std::log2 (fc / tiltPivotHz);
+        bandTilt[(size_t) i] = levelTilt::dbAt (fc);
         bandValid[(size_t) i] = fc < sampleRate / 2.0;
     }
 

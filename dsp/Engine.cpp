@@ -16,7 +16,7 @@ namespace
     constexpr double autoGainSeconds = 0.15;    // the auto-gain factor
     constexpr double fadeSeconds = 0.005;       // fade-in after a quality switch
     constexpr double snapThreshold = 1e-9;      // smoothed values snap to target below this
-    constexpr double silentPower = 1e-9;        // below this the auto-gain factor holds
+    constexpr double autoGainHoldPower = 1e-9;  // below this the auto-gain factor holds
     constexpr double powerFloor = 1e-12;
 
     void smoothTowards (double& value, double target, double coefficient) noexcept
@@ -393,7 +393,7 @@ Engine::Ramp Engine::updateAutoGain (int n, const Ramp& weight) noexcept
 {
     const double factorBefore = autoGainFactor;
 
-    if (dryPower > silentPower)
+    if (dryPower > autoGainHoldPower)
     {
         const double target = std::clamp (std::sqrt ((dryPower + powerFloor) / (wetPower + powerFloor)),
                                           minAutoGain, maxAutoGain);

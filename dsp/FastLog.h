@@ -32,10 +32,12 @@ inline double fastLog2 (double x) noexcept
     return exponent + twoOverLn2 * t * series;
 }
 
+/** Decibels of power per octave, per doubling: 10·log10 (2). */
+inline constexpr double dbPerOctaveOfPower = 3.010299956639812;
+
 /** 10·log10 (power) through `fastLog2`. */
 inline double fastPowerDb (double power) noexcept
 {
-    constexpr double dbPerOctaveOfPower = 3.010299956639812;  // 10·log10 (2)
     return dbPerOctaveOfPower * fastLog2 (power);
 }
 

@@ -1,5 +1,7 @@
 #include "LiveThinner.h"
 #include "BodyBand.h"
+#include "CharacterLimits.h"
+#include "LevelTilt.h"
 #include "SignalMath.h"
 #include "VectorClones.h"
 #include "VectorMath.h"
@@ -37,13 +39,12 @@ namespace
     /** Clean and Character differ only in these. */
     struct ModeConstants
     {
-        double maxDb, contrastCap, contrastScale, densityDb, onsetGuard, bodyDb, harmonicDb;
+        CharacterLimits limits;
+        double contrastCap, contrastScale, densityDb;
     };
 
-    constexpr ModeConstants clean { .maxDb = 30.0, .contrastCap = 14.0, .contrastScale = 0.7, .densityDb = 5.0,
-                                    .onsetGuard = 0.85, .bodyDb = 12.0, .harmonicDb = 12.0 };
-    constexpr ModeConstants character { .maxDb = 60.0, .contrastCap = 32.0, .contrastScale = 1.6, .densityDb = 12.0,
-                                        .onsetGuard = 0.6, .bodyDb = 24.0, .harmonicDb = 30.0 };
+    constexpr ModeConstants clean { .limits = cleanLimits, .contrastCap = 14.0, .contrastScale = 0.7, .densityDb = 5.0 };
+    constexpr ModeConstants character { .limits = characterLimits, .contrastCap = 32.0, .contrastScale = 1.6, .densityDb = 12.0 };
 
     // The control step's measures of the bands.
     constexpr double powerFloor = 1e-20, amplitudeFloor = 1e-10;
@@ -89,10 +90,9 @@ namespace
     // place on the applied curve is the pitch's place plus this.
     const auto harmonicLogs = tableOf<LiveThinner::numHarmonicBells> ([] (int bell) { return std::log (bell + 2.0); });
 
-    // Each band's level is tilted by 3 dB per octave around 1 kHz.
     const auto bandTiltDb = tableOf<LiveThinner::numBands> ([] (int b)
     {
-        return 3.0 * std::log2 (logSpaced (b, LiveThinner::numBands, lowestBandHz, bandSpan) / 1000.0);
+        return levelTilt::dbAt (logSpaced (b, LiveThinner::numBands, lowestBandHz, bandSpan));
     });
 
     // Runs x through `count` bells in series, each with its two states; the
@@ -218,10 +218,10 @@ namespace
             const double intensity = amount * step.curve[b];
             const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - own - contrastMarginDb, 0.0));
             const double density = k.densityDb * std::clamp ((denseCrestDb - crest[b]) / crestRangeDb, 0.0, 1.0);
-            const double guard = 1.0 - k.onsetGuard * std::clamp ((crest[b] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
+            const double guard = 1.0 - k.limits.onsetGuard * std::clamp ((crest[b] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
             const double d = step.meanSquare[b] > quietEnergy ? guard * (contrast + density) * intensity : 0.0;
 
-            step.reduction[b] = smoothedReduction (step.reduction[b], std::min (intensity * k.maxDb, d), attackCoef, releaseCoef);
+            step.reduction[b] = smoothedReduction (step.reduction[b], std::min (intensity * k.limits.maxDb, d), attackCoef, releaseCoef);
         }
     }
 
@@ -494,7 +494,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         const auto& applied = curveTable->appliedCurve;
         const double intensity = settings.amount * (bodyCurveLow * applied[bodyCurvePoint] + bodyCurveHigh * applied[bodyCurvePoint + 1]);
         const double share = std::clamp (bodyEnergy / (total + powerFloor) * bodyShareScale + bodyShareBase, bodyShareBase, bodyShareMost);
-        bodyTarget = std::min (intensity * k.maxDb, share * settings.body * intensity * k.bodyDb);
+        bodyTarget = std::min (intensity * k.limits.maxDb, share * settings.body * intensity * k.limits.bodyDb);
     }
     smoothTowards (bodyReduction, bodyTarget);
     gainsDb[bodyBell] = -bodyReduction;
@@ -518,7 +518,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         if (following)
         {
             const double c = settings.amount * appliedAtLog (pitchLog + harmonicLogs[ii]);
-            target = std::min (k.maxDb * c, c * settings.harmonics * k.harmonicDb * overtoneRise (i + 2) * smoothedVoicing);
+            target = std::min (k.limits.maxDb * c, c * settings.harmonics * k.limits.harmonicDb * overtoneRise (i + 2) * smoothedVoicing);
             ++numFollowing;
         }
 

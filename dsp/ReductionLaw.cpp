@@ -32,11 +32,11 @@ namespace
 
         const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
         const double contrast = std::min (k.contrastLimit, k.contrastScale * bin.contrastExcess);
-        const double body = settings.body * k.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
-        const double harmonics = settings.harmonics * k.harmonicDb * bin.harmonicMask;
+        const double body = settings.body * k.limits.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
+        const double harmonics = settings.harmonics * k.limits.harmonicDb * bin.harmonicMask;
 
         const double sum = (body + harmonics + contrast + valley) * drive;
-        return (1.0 - k.onsetGuard * bin.transientHold) * std::min (sum, drive * k.maxDb);
+        return (1.0 - k.limits.onsetGuard * bin.transientHold) * std::min (sum, drive * k.limits.maxDb);
     }
 
     [[gnu::always_inline]] inline double reductionStep (double current, double target, double transientHold,
@@ -151,7 +151,7 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
     VANTREL_BEST (stepReductions, bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
                   res.reductionDb.data(), res.bandStart, res.bandEnd);
 
-    const double maxDb = constantsFor (settings.character).maxDb;
+    const double maxDb = constantsFor (settings.character).limits.maxDb;
     VANTREL_BEST (stayingExponents, res.reductionDb.data(), res.curveValue, settings.amount * maxDb,
                   res.removeFraction.data(), res.bandStart, res.bandEnd);
 

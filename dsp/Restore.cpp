@@ -29,7 +29,6 @@ namespace
     constexpr double maxLiftDb = 6.0, characterLift = 0.8;
     constexpr double nearlyEqual = 1e-5;         // closer samples take the midpoint formula
     constexpr double ln2Over2 = 0.34657359027997264;
-    constexpr double dbPerLog2 = 3.010299956639812;   // 10·log10 (2)
     constexpr double tiny = 1e-300;
     constexpr int historyStride = 8;
 
@@ -143,7 +142,7 @@ double Restore::fullnessAfter (double drive) noexcept
     }
 
     const double bins = fullnessHi - fullnessLo + 1;
-    return dbPerLog2 * fastLog2 (sum * sum / (bins * power + tiny) + tiny);
+    return dbPerOctaveOfPower * fastLog2 (sum * sum / (bins * power + tiny) + tiny);
 }
 
 void Restore::measure() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CharacterLimits.h"
 #include "Curve.h"
 #include "FrameScheduler.h"
 #include "RealFft.h"
@@ -36,7 +37,7 @@ class SpectralThinner : private FrameWork
 {
 public:
     static constexpr int baseLatency = 4096;
-    static constexpr int numResolutions = 3;
+    static constexpr int numResolutions = FrameScheduler::numResolutions;
     static constexpr int numBands = 27;
     static constexpr int maxSeries = 3;
     static constexpr int maxHarmonicEntries = 768;  // three series of overtones 2..200 need 597
@@ -63,20 +64,15 @@ public:
     /** Clean and Character differ only in these. */
     struct ModeConstants
     {
-        double maxDb;          // cap at Amount 1 and curve 1
+        CharacterLimits limits;
         double valleyScale, valleyLimit;
         double contrastScale, contrastLimit;
-        double harmonicDb;     // harmonics term at full mask
-        double bodyDb;         // body term at full weight
-        double onsetGuard;     // share withheld at a full onset
     };
 
-    static constexpr ModeConstants clean { .maxDb = 30.0, .valleyScale = 1.5, .valleyLimit = 24.0,
-                                           .contrastScale = 0.5, .contrastLimit = 12.0, .harmonicDb = 12.0,
-                                           .bodyDb = 12.0, .onsetGuard = 0.85 };
-    static constexpr ModeConstants character { .maxDb = 60.0, .valleyScale = 3.0, .valleyLimit = 48.0,
-                                               .contrastScale = 1.2, .contrastLimit = 30.0, .harmonicDb = 30.0,
-                                               .bodyDb = 24.0, .onsetGuard = 0.6 };
+    static constexpr ModeConstants clean { .limits = cleanLimits, .valleyScale = 1.5, .valleyLimit = 24.0,
+                                           .contrastScale = 0.5, .contrastLimit = 12.0 };
+    static constexpr ModeConstants character { .limits = characterLimits, .valleyScale = 3.0, .valleyLimit = 48.0,
+                                               .contrastScale = 1.2, .contrastLimit = 30.0 };
 
     /** What the reduction law reads for one bin of one frame. */
     struct BinFacts
