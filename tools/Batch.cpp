@@ -309,7 +309,7 @@ namespace
             auto text = countFiles ? formatted ("[%d/%d files] ", filesDone, files) : std::string();
             text += formatted ("%3d%%", (int) (100.0 * share));
             if (twoPasses)
-                text += " of two passes (measuring, then at the loudness target)";
+                text += " of 2 passes";   // measuring, then at the loudness target
             if (speed > 0.0)
                 text += formatted (", %.0fx real time, %s left", speed, clockText ((total - doneSeconds) / speed).c_str());
             console.progress (text, redraw);
