@@ -23,7 +23,7 @@ VANTREL_WINDOWS_BUILD="${VANTREL_WINDOWS_BUILD:-$VANTREL_ROOT/build-windows}"
 VANTREL_PACKAGES=(
     cmake ninja-build g++ pkg-config
     juce-modules-source juce-tools
-    libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev libebur128-dev nlohmann-json3-dev parallel
+    libgtest-dev libgmock-dev libbenchmark-dev liblilv-dev libfftw3-dev libsleef-dev libebur128-dev libsndfile1-dev nlohmann-json3-dev parallel
     jackd2 jalv lilv-utils lv2-dev sordi sox flac ffmpeg xvfb xdotool x11-apps imagemagick
     dpkg-dev help2man lintian debootstrap
     ardour audacity

@@ -17,7 +17,7 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sour
 [ -n "$mirror" ] || mirror="http://deb.debian.org/debian"
 
 # Every library in the order they need each other, with its source package.
-packages=(libogg flac fftw3 libebur128 libjpeg-turbo libpng1.6 googletest benchmark nlohmann-json3)
+packages=(libogg flac libvorbis opus mpg123 lame libsndfile fftw3 libebur128 libjpeg-turbo libpng1.6 googletest benchmark nlohmann-json3)
 
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/sources"
@@ -85,6 +85,17 @@ step libogg;  cmake_build "$(unpack libogg)" -DINSTALL_DOCS=OFF -DBUILD_TESTING=
 # ask for the DLL's imports.
 step flac;    cmake_build "$(unpack flac)" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF \
                   -DINSTALL_MANPAGES=OFF -DBUILD_CXXLIBS=OFF -DWITH_OGG=ON
+# The renderer's audio files: the file library with the codecs Debian
+# builds it with (Vorbis, Opus, MP3 both ways), linked statically like FLAC
+# above. Debian's Opus tree lacks a file its CMake build needs; its
+# autotools build is complete.
+step libvorbis; cmake_build "$(unpack libvorbis)" -DBUILD_TESTING=OFF
+step opus;    autotools_build "$(unpack opus)" --disable-doc --disable-extra-programs
+step mpg123;  autotools_build "$(unpack mpg123)" --with-cpu=x86-64 --disable-components --enable-libmpg123 --disable-modules
+step lame;    autotools_build "$(unpack lame)" --disable-frontend --disable-decoder --disable-gtktest
+step libsndfile; cmake_build "$(unpack libsndfile)" -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
+                     -DINSTALL_MANPAGES=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DCMAKE_PREFIX_PATH="$prefix" \
+                     -DCMAKE_C_FLAGS=-DFLAC__NO_DLL
 # FFTW as Debian configures its double library for amd64 (SSE2 and AVX
 # kernels), so that the wisdom shipped with the plug-in gives the same plans.
 step fftw3;   autotools_build "$(unpack fftw3)" --enable-sse2 --enable-avx --disable-fortran --disable-doc --with-our-malloc

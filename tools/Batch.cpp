@@ -36,6 +36,9 @@ namespace
         OutputFile output, state, snapshot;
         std::string problem;
         double seconds = 0.0;           // of audio, once the input could be opened
+        double sampleRate = demoRate;
+        int numChannels = 2;
+        Encoding encoding;              // once the output's format is known
     };
 
     /** A path as the input reader takes names: UTF-8. */
@@ -77,7 +80,56 @@ namespace
         if (opened.file == nullptr)
             job.problem = "cannot read '" + job.input + "': " + opened.problem;
         else
-            job.seconds = (double) opened.file->getLength() / opened.file->getSampleRate();
+        {
+            job.sampleRate = opened.file->getSampleRate();
+            job.numChannels = opened.file->getNumChannels();
+            job.seconds = (double) opened.file->getLength() / job.sampleRate;
+        }
+    }
+
+    /** The setting an encoder of `format` takes from the options. */
+    std::optional<double> settingFor (const AudioFileFormat& format, const RenderOptions& options)
+    {
+        return format.setting == EncoderSetting::quality ? options.quality : format.setting == EncoderSetting::bitRate ? options.bitRate : std::nullopt;
+    }
+
+    /** The output's encoding once the input is known, or why there is
+        none: a rate its format cannot hold, a setting its encoder does not
+        take (where every output has that format), a bit rate out of range. */
+    void chooseEncoding (Job& job, const RenderOptions& options)
+    {
+        if (! job.problem.empty())
+            return;
+        const auto* format = formatOfFile (formatNameOf (job.output));
+        auto& problem = job.problem;
+        const auto cannot = "cannot write '" + job.output.given + "': ";
+        if (! format->holds (job.sampleRate))
+        {
+            problem = cannot + format->name + " files hold " + format->ratesText() + ", and the input is " + formatted ("%.0f Hz", job.sampleRate)
+                      + "; resample on the way out: vantrel-render ... INPUT - | ffmpeg -f wav -i - -ar 48000 OUTPUT";
+            return;
+        }
+        const bool oneFormat = ! options.isBatch() || ! options.format.empty();
+        const std::pair<const std::optional<double>*, EncoderSetting> given[] { { &options.quality, EncoderSetting::quality },
+                                                                                 { &options.bitRate, EncoderSetting::bitRate } };
+        for (const auto& [value, setting] : given)
+            if (value->has_value() && format->setting != setting && oneFormat)
+            {
+                problem = cannot + std::string ("--") + (setting == EncoderSetting::quality ? "vbr-quality" : "bitrate") + " does not apply to "
+                          + format->name + " files";
+                return;
+            }
+        if (format->setting == EncoderSetting::bitRate && options.bitRate)
+        {
+            const double lowest = format->lowestSetting * job.numChannels, highest = format->highestSetting * job.numChannels;
+            if (*options.bitRate < lowest || *options.bitRate > highest)
+            {
+                problem = cannot + formatted ("--bitrate takes %g to %g kbit/s for %s %s, not %g", lowest, highest,
+                                              job.numChannels == 1 ? "mono" : "stereo", format->name, *options.bitRate);
+                return;
+            }
+        }
+        job.encoding = encodingOf (*format, options.bits, settingFor (*format, options), job.numChannels);
     }
 
     /** The one render of INPUT OUTPUT (or --demo OUTPUT): its output replaced
@@ -102,9 +154,9 @@ namespace
         }
         else
             check (options.output, job.output, "the output must go to another file");
-        if (problem.empty() && ! audioFormatFor (formatNameOf (job.output), options.bits).format)
-            problem = "cannot write '" + options.output + "': only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff);"
-                      " other formats through a pipe: vantrel-render ... INPUT - | ffmpeg -f wav -i - OUTPUT";
+        if (problem.empty() && formatOfFile (formatNameOf (job.output)) == nullptr)
+            problem = "cannot write '" + options.output + "': its name asks for no format it writes (" + formatWords (" or ")
+                      + "); other formats through a pipe: vantrel-render ... INPUT - | ffmpeg -f wav -i - OUTPUT";
         check (options.saveStateFile, job.state, "the saved state must go to another file");
         check (options.snapshotFile, job.snapshot, "the picture must go to another file");
         if (problem.empty() && ! options.snapshotFile.empty()
@@ -121,6 +173,7 @@ namespace
                 checkCreatable (*file);
 
         openToCheck (job);
+        chooseEncoding (job, options);
         return job;
     }
 
@@ -131,11 +184,7 @@ namespace
         if (! format.empty())
             return "." + format;
         const auto extension = fs::path (input).extension().string();
-        const auto lower = juce::String (extension).toLowerCase();
-        for (const char* known : { ".wav", ".wave", ".flac", ".aif", ".aiff" })
-            if (lower == known)
-                return extension;
-        return {};
+        return formatOfFile (input) != nullptr ? extension : std::string();
     }
 
     /** Every input's output in the folder. Two inputs that would write one
@@ -158,7 +207,7 @@ namespace
             job.input = job.source = input;
             job.output.given = path.string();
             if (extension.empty())
-                job.problem = "cannot tell the output's format from '" + input + "': give --format wav, flac or aiff";
+                job.problem = "cannot tell the output's format from '" + input + "': give --format " + formatWords (" or ");
             jobs.push_back (std::move (job));
         }
 
@@ -174,6 +223,7 @@ namespace
             if (job.problem.empty())
                 job.problem = checkOutput (job.output.given, job.input, options.overwrite, "choose another --out-dir or --format", job.output);
             openToCheck (job);
+            chooseEncoding (job, options);
         }
         return jobs;
     }
@@ -183,6 +233,7 @@ namespace
     {
         juce::AudioBuffer<double> demo;
         std::unique_ptr<AudioSource> source;
+        std::string warning;   // rendered, but not as its header says
     };
 
     Input openInput (const Job& job)
@@ -198,6 +249,7 @@ namespace
         if (opened.file == nullptr)
             fail ("cannot read '" + job.input + "': " + opened.problem);
         input.source = std::move (opened.file);
+        input.warning = std::move (opened.warning);
         return input;
     }
 
@@ -227,6 +279,8 @@ namespace
         try
         {
             const auto input = openInput (job);
+            if (! input.warning.empty())
+                result.warnings.push_back ("warning: " + input.warning);
             MeteredSource source (*input.source);
             const double seconds = (double) source.getLength() / source.getSampleRate();
             for (const auto& event : options.automation)
@@ -240,11 +294,10 @@ namespace
                 writeState (job.state, *processor);
 
             AnalyserTicks ticks (source.getSampleRate(), [p = processor.get()] (double s) { p->getAnalyser().refresh (s); });
-            const auto format = audioFormatFor (formatNameOf (job.output), options.bits);
-            const auto rendered = renderToFile (job.output, *processor, source, options, format,
+            const auto rendered = renderToFile (job.output, *processor, source, options, job.encoding,
                                                 [&done, seconds] (double share) { done = share * seconds; },
                                                 job.snapshot.given.empty() ? nullptr : &ticks);
-            if (auto warning = clippingWarning (rendered.clipping, format); ! warning.empty())
+            if (auto warning = clippingWarning (rendered.clipping, job.encoding); ! warning.empty())
                 result.warnings.push_back (std::move (warning));
 
             result.figures = Summary { source.result(), rendered.output.result(), source.getLength(), source.getSampleRate(),

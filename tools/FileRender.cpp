@@ -1,6 +1,6 @@
 #include "FileRender.h"
 
-#include "Dither.h"
+#include "AudioFileWriter.h"
 #include "PendingFile.h"
 #include "SampleSpool.h"
 #include "Platform.h"
@@ -68,20 +68,7 @@ void writeSafely (const OutputFile& file, const StreamWriter& write)
     else if (problem.isEmpty() && ! pending.commit())
         problem = "it could not replace the file there: " + juce::String (std::strerror (errno));
     if (problem.isNotEmpty())
-        fail ("cannot write '" + file.given + "': " + problem.toLowerCase().toStdString());
-}
-
-AudioFormatChoice audioFormatFor (const std::string& path, int bits)
-{
-    constexpr int integerBitsMost = 24;
-    const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
-    if (extension == ".wav" || extension == ".wave")
-        return { std::make_unique<juce::WavAudioFormat>(), bits, bits == 32 };
-    if (extension == ".flac")
-        return { std::make_unique<juce::FlacAudioFormat>(), std::min (bits, integerBitsMost), false };
-    if (extension == ".aif" || extension == ".aiff")
-        return { std::make_unique<juce::AiffAudioFormat>(), std::min (bits, integerBitsMost), false };
-    return {};
+        fail ("cannot write '" + file.given + "': " + (problem.substring (0, 1).toLowerCase() + problem.substring (1)).toStdString());
 }
 
 void Clipping::count (const juce::AudioBuffer<double>& audio, int numSamples) noexcept
@@ -160,7 +147,7 @@ void writeState (const OutputFile& file, VantrelProcessor& processor)
 }
 
 Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
-                       const AudioFormatChoice& choice, const std::function<void (double)>& progress, AnalyserTicks* ticks)
+                       const Encoding& encoding, const std::function<void (double)>& progress, AnalyserTicks* ticks)
 {
     const int channels = input.getNumChannels();
     Rendered rendered { Meter (input.getSampleRate(), channels, true), {}, {}, {} };
@@ -182,26 +169,17 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
 
     writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
     {
-        auto* written = stream.get();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            choice.format->createWriterFor (written, input.getSampleRate(), (unsigned int) channels, choice.bits, {}, 0));
-        if (writer == nullptr)
-            return juce::Result::fail ("the " + choice.format->getFormatName() + " writer refused the format");
-        stream.release();   // the writer owns it now
+        auto opened = AudioFileWriter::open (std::move (stream), encoding, input.getSampleRate(), channels, options.blockSize, options.dither);
+        if (opened.writer == nullptr)
+            return juce::Result::fail (opened.problem);
+        auto& writer = *opened.writer;
 
         bool allWritten = true;
-        Dither fixedPoint (choice.bits, options.dither, channels, options.blockSize);
         const auto writeOut = [&] (const juce::AudioBuffer<double>& audio, int n)
         {
             rendered.clipping.count (audio, n);
             rendered.output.add (asFloats (audio, n), n);
-            if (choice.floatingPoint)
-                allWritten = writer->writeFromAudioSampleBuffer (samples, 0, n) && allWritten;
-            else
-            {
-                fixedPoint.round (audio, n);
-                allWritten = writer->write (fixedPoint.channels(), n) && allWritten;
-            }
+            allWritten = writer.write (audio, n) && allWritten;
         };
 
         if (! options.loudness)
@@ -230,26 +208,29 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
         if (ticks != nullptr)
             ticks->atEnd();
 
-        writer->flush();
-        if (const auto status = written->getStatus(); status.failed() || allWritten)
-            return status;
-        return juce::Result::fail ("the audio could not all be written");
+        if (const auto problem = writer.close(); ! problem.empty())
+            return juce::Result::fail (problem);
+        return allWritten ? juce::Result::ok() : juce::Result::fail ("the audio could not all be written");
     });
     return rendered;
 }
 
-std::string clippingWarning (const Clipping& clipping, const AudioFormatChoice& choice)
+std::string clippingWarning (const Clipping& clipping, const Encoding& encoding)
 {
     if (clipping.samples == 0)
         return {};
     const double lowerBy = std::ceil (200.0 * std::log10 (clipping.peak)) / 10.0;
-    if (choice.floatingPoint)
+    if (encoding.isFloatingPoint())
         return formatted ("warning: %lld samples are above full scale; the 32-bit float file keeps them, but a fixed-point copy"
                           " of it would clip them; lower --output-db by %.1f dB to keep them below",
                           clipping.samples, lowerBy);
+    if (! encoding.isFixedPoint())
+        return formatted ("warning: %lld samples are above full scale; players that decode the %s file to fixed point clip them;"
+                          " lower --output-db by %.1f dB to keep them below",
+                          clipping.samples, encoding.format->name, lowerBy);
     return formatted ("warning: %lld samples were above full scale and are clipped in the %d-bit file; lower --output-db by %.1f dB"
                       " to keep them",
-                      clipping.samples, choice.bits, lowerBy);
+                      clipping.samples, encoding.bits, lowerBy);
 }
 
 void checkCreatable (const OutputFile& file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFileFormat.h"
 #include "LoudnessGain.h"
 #include "OutputFiles.h"
 #include "RenderOptions.h"
@@ -7,7 +8,7 @@
 #include "WritableFile.h"
 #include "plugin/VantrelProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
 #include <memory>
@@ -44,18 +45,6 @@ void writeSafely (const OutputFile& file, const StreamWriter& write);
     folder may allow it by its permissions and still refuse it (a
     read-only or virtual file system). */
 void checkCreatable (const OutputFile& file);
-
-/** The audio format an output's name asks for, and the sample size it
-    is written with: WAV as asked (32 is floating point), FLAC and AIFF
-    in 16 or 24 bits (24 when 32 is asked for). Nothing else is written. */
-struct AudioFormatChoice
-{
-    std::unique_ptr<juce::AudioFormat> format;
-    int bits = 32;
-    bool floatingPoint = false;
-};
-
-AudioFormatChoice audioFormatFor (const std::string& path, int bits);
 
 /** Samples beyond full scale, which integer formats cannot hold: how many,
     and the largest of them. */
@@ -113,11 +102,11 @@ struct Rendered
     written at the one gain that meets the target. `progress` receives the
     share done of both, 0..1; `ticks`, if given, follows the render. */
 Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
-                       const AudioFormatChoice& choice, const std::function<void (double)>& progress, AnalyserTicks* ticks);
+                       const Encoding& encoding, const std::function<void (double)>& progress, AnalyserTicks* ticks);
 
 /** Says how many samples passed full scale, what became of them, and by
     how much to lower the output to keep them below it; empty if none did. */
-std::string clippingWarning (const Clipping& clipping, const AudioFormatChoice& choice);
+std::string clippingWarning (const Clipping& clipping, const Encoding& encoding);
 
 /** "4096 samples (85.3 ms)", or with a quality switch, each latency and
     where it starts. */

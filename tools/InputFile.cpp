@@ -1,10 +1,10 @@
 #include "InputFile.h"
 
-#include <FLAC/stream_decoder.h>
+#include "AudioFileFormat.h"
+#include "HeaderLength.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 namespace vantrel::render
@@ -12,18 +12,6 @@ namespace vantrel::render
 
 namespace
 {
-    // Why a file no reader takes is refused: a WAV of a sample format the
-    // framework cannot read is still a WAV file.
-    std::string unreadableReason (const juce::File& file)
-    {
-        juce::FileInputStream in (file);
-        char head[12] {};
-        if (in.openedOk() && in.read (head, sizeof (head)) == (int) sizeof (head)
-            && std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0)
-            return "a WAV file in a sample format that cannot be read (use 16-, 24- or 32-bit PCM, or 32-bit float)";
-        return "not a WAV, AIFF or FLAC file (other formats can come in through a pipe: ffmpeg -i FILE -f wav - | vantrel-render ... - OUTPUT)";
-    }
-
     std::string problemOpening (const juce::File& file)
     {
         std::error_code error;
@@ -37,89 +25,67 @@ namespace
         return {};
     }
 
-    /** An input stream that notes when it delivers fewer bytes than were
-        asked of it, as a file cut short does. */
-    class WatchedStream final : public juce::FileInputStream
+    /** A file read with its WAV data size, left at 0 by a program that
+        wrote it as a stream, read as the size a stream leaves open, so
+        that its audio runs to the end of the file as other readers take it. */
+    class OpenSizeStream final : public juce::FileInputStream
     {
     public:
-        using juce::FileInputStream::FileInputStream;
+        OpenSizeStream (const juce::File& source, juce::int64 sizeAt) : juce::FileInputStream (source), at (sizeAt) {}
 
         int read (void* destination, int maxBytes) override
         {
+            const auto from = getPosition();
             const int got = juce::FileInputStream::read (destination, maxBytes);
-            if (got < maxBytes)
-                shortRead = true;
+            for (juce::int64 i = std::max (from, at); i < std::min (from + got, at + 4); ++i)
+                static_cast<std::uint8_t*> (destination)[i - from] = 0xFF;
             return got;
         }
 
-        bool shortRead = false;
+    private:
+        const juce::int64 at;
     };
 
+    std::optional<HeaderLength> headerLengthOf (const juce::File& file)
+    {
+        juce::FileInputStream header (file);
+        return header.openedOk() ? headerLength (header) : std::nullopt;
+    }
+
+    SoundFile::Opened openSound (const juce::File& file)
+    {
+        const auto header = headerLengthOf (file);
+        auto stream = header && header->unwrittenSizeAt ? std::make_unique<OpenSizeStream> (file, *header->unwrittenSizeAt)
+                                                        : std::make_unique<juce::FileInputStream> (file);
+        if (! stream->openedOk())
+            return { nullptr, stream->getStatus().getErrorMessage().toLowerCase().toStdString(), SF_ERR_SYSTEM };
+        return SoundFile::openToRead (std::move (stream));
+    }
+
     /** Whether a decoder delivers sample `position` of a file: it must
-        really decode it, since a reader gives silence for whatever it
-        cannot read and a file's header promises its full length, however
-        much of it is left. An uncompressed format reads the sample's bytes
-        straight from the file; a FLAC decoder must find and decode the
-        frame that holds it. */
+        really decode it, since a compressed file's header promises its full
+        length, however much of it is left. A seek that fails may leave a
+        decoder unable to seek again, so the file is opened anew after one. */
     class SampleProbe
     {
     public:
-        SampleProbe (const juce::File& file, juce::AudioFormat& format, bool isFlac)
-        {
-            if (isFlac)
-            {
-                flac = FLAC__stream_decoder_new();
-                if (flac != nullptr
-                    && FLAC__stream_decoder_init_file (flac, file.getFullPathName().toRawUTF8(), ignoreFrame, nullptr, ignoreError, nullptr)
-                           != FLAC__STREAM_DECODER_INIT_STATUS_OK)
-                    closeFlac();
-            }
-            else
-            {
-                stream = new WatchedStream (file);
-                reader.reset (format.createReaderFor (stream, true));
-            }
-        }
-
-        ~SampleProbe() { closeFlac(); }
-        SampleProbe (const SampleProbe&) = delete;
-        SampleProbe& operator= (const SampleProbe&) = delete;
+        explicit SampleProbe (const juce::File& f) : file (f), sound (openSound (file).file) {}
 
         bool delivers (long long position)
         {
-            if (flac != nullptr)
-            {
-                // A failed seek leaves the decoder unusable until it is reset.
-                const bool found = FLAC__stream_decoder_seek_absolute (flac, (FLAC__uint64) position);
-                if (! found)
-                    FLAC__stream_decoder_reset (flac);
-                return found;
-            }
-            if (reader == nullptr)
+            if (sound == nullptr)
                 return false;
-            stream->shortRead = false;
-            juce::AudioBuffer<float> sample ((int) reader->numChannels, 1);
-            return reader->read (&sample, 0, 1, position, true, true) && ! stream->shortRead;
+            sample.resize ((size_t) sound->info().channels);
+            const bool found = sf_seek (sound->handle(), position, SEEK_SET) == position && sf_readf_double (sound->handle(), sample.data(), 1) == 1;
+            if (! found)
+                sound = openSound (file).file;
+            return found;
         }
 
     private:
-        static FLAC__StreamDecoderWriteStatus ignoreFrame (const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
-        {
-            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-        }
-
-        static void ignoreError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-        void closeFlac()
-        {
-            if (flac != nullptr)
-                FLAC__stream_decoder_delete (flac);   // finishes it first
-            flac = nullptr;
-        }
-
-        FLAC__StreamDecoder* flac = nullptr;
-        WatchedStream* stream = nullptr;   // owned by the reader
-        std::unique_ptr<juce::AudioFormatReader> reader;
+        const juce::File file;
+        std::unique_ptr<SoundFile> sound;
+        std::vector<double> sample;
     };
 
     /** How many of its promised samples a file delivers: all of them, or
@@ -137,45 +103,100 @@ namespace
         return probe.delivers (delivered) ? delivered + 1 : delivered;
     }
 
-    /** "3.00 s, it holds 1.50 s", in samples where the two would read the same. */
-    std::string lengthText (long long promised, long long held, double rate)
+    double roundedSeconds (long long samples, double rate) { return std::round ((double) samples / rate * 100.0) / 100.0; }
+
+    std::string secondsText (long long samples, double rate)
     {
-        char text[120];
-        const auto seconds = [rate] (long long samples) { return std::round ((double) samples / rate * 100.0) / 100.0; };
-        if (seconds (promised) != seconds (held))
-            std::snprintf (text, sizeof (text), "%.2f s, it holds %.2f s", seconds (promised), seconds (held));
-        else
-            std::snprintf (text, sizeof (text), "%lld samples, it holds %lld", promised, held);
+        char text[40];
+        std::snprintf (text, sizeof (text), "%.2f s", roundedSeconds (samples, rate));
         return text;
     }
 
-    std::string problemReading (const juce::File& file, juce::AudioFormat& format, const juce::AudioFormatReader& reader)
+    /** How many samples a file gives read from its start to where its
+        decoder stops, for a file whose length cannot be read otherwise. */
+    long long countedLength (const juce::File& file)
     {
-        if (reader.numChannels < 1 || reader.numChannels > 2)
-            return std::to_string (reader.numChannels) + " channels; only mono and stereo are supported";
-
-        // A length past what the header's field holds reads as negative.
-        if (reader.lengthInSamples < 0)
-            return "its header is damaged (it gives no length the file can have)";
-
-        SampleProbe probe (file, format, dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr);
-        if (const auto delivered = deliveredLength (probe, reader.lengthInSamples); delivered < reader.lengthInSamples)
-            return "the file is cut short (its header promises " + lengthText (reader.lengthInSamples, delivered, reader.sampleRate) + ")";
-        return {};
+        constexpr int chunk = 4096;
+        auto sound = openSound (file).file;
+        if (sound == nullptr)
+            return 0;
+        std::vector<double> samples ((size_t) (chunk * sound->info().channels));
+        long long length = 0;
+        for (sf_count_t got = chunk; got == chunk; length += got)
+            got = sf_readf_double (sound->handle(), samples.data(), chunk);
+        return length;
     }
 
-    /** The format whose reader takes the file, and that reader. */
-    std::pair<juce::AudioFormat*, std::unique_ptr<juce::AudioFormatReader>> readerFor (juce::AudioFormatManager& formats,
-                                                                                      const juce::File& file)
+    /** Two lengths as "3.00 s" and "1.50 s", in samples where the two would read the same. */
+    std::pair<std::string, std::string> lengthTexts (long long a, long long b, double rate)
     {
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        if (roundedSeconds (a, rate) != roundedSeconds (b, rate))
+            return { secondsText (a, rate), secondsText (b, rate) };
+        return { std::to_string (a) + " samples", std::to_string (b) };
+    }
+
+    /** Why the library would not open a file that is there. Its own words
+        for a damaged file name what went wrong inside it (a decoder's
+        error, a pipe), which would mislead here. */
+    std::string unopenedReason (const SoundFile::Opened& opened)
+    {
+        if (opened.error == SF_ERR_UNRECOGNISED_FORMAT)
         {
-            auto* format = formats.getKnownFormat (i);
-            if (auto stream = file.createInputStream())
-                if (std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true)); reader != nullptr)
-                    return { format, std::move (reader) };
+            std::string names;
+            for (const auto& format : audioFileFormats())
+                names += (names.empty() ? "" : ", ") + std::string (format.name);
+            return "not an audio file it can read (" + names
+                   + "; other formats can come in through a pipe: ffmpeg -i FILE -f wav - | vantrel-render ... - OUTPUT)";
         }
-        return { nullptr, nullptr };
+        if (opened.error == SF_ERR_SYSTEM)
+            return "it cannot be read: " + opened.problem;
+        if (opened.error == SF_ERR_UNSUPPORTED_ENCODING)
+            return "its encoding cannot be read: " + opened.problem;
+        return "the file is damaged (its headers cannot be read)";
+    }
+
+    // A compressed file's length comes from its last pages or frames; where
+    // those are damaged it can read as anything. No encoding packs more
+    // samples into a byte than FLAC does a silent block, a few bytes for
+    // up to 65535 samples.
+    constexpr long long mostFramesPerByte = 65536;
+
+    /** The length a file is rendered at, or why it is refused: a file
+        whose header gives its exact length (WAV, AIFF, FLAC) and holds less
+        is cut short; an MP3's or an Ogg stream's length comes from its
+        last frames or pages, an estimate where those are missing, so such
+        a file is rendered as long as it is, with a warning. */
+    struct Length
+    {
+        long long frames = 0;
+        std::string problem, warning;
+    };
+
+    Length lengthOf (const juce::File& file, const SF_INFO& info)
+    {
+        const auto rate = (double) info.samplerate;
+        const auto header = headerLengthOf (file);
+        const bool exact = (header && header->frames) || ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && info.frames > 0);
+        if (info.frames / mostFramesPerByte > file.getSize())
+        {
+            const long long counted = countedLength (file);
+            return { counted, {}, "its length cannot be read (it is cut short or damaged); rendered the " + secondsText (counted, rate) + " it holds" };
+        }
+
+        SampleProbe probe (file);
+        const long long delivered = deliveredLength (probe, info.frames);
+        if (header && header->frames && ! header->couldFit)
+            return { 0, "its header is damaged (it promises " + secondsText (*header->frames, rate) + ", more than a file of its kind can hold; it holds "
+                            + secondsText (delivered, rate) + ")", {} };
+        const long long promised = std::max<long long> (info.frames, header && header->frames ? *header->frames : 0);
+        if (delivered == promised)
+            return { delivered, {}, {} };
+        const auto [promisedText, heldText] = lengthTexts (promised, delivered, rate);
+        if (exact)
+            return { 0, "the file is cut short (its header promises " + promisedText + ", it holds " + heldText + ")", {} };
+        return { delivered, {},
+                 "it holds " + heldText + (heldText.ends_with (" s") ? "" : " samples") + " where its header says " + promisedText
+                     + " (it is cut short, or its length was only estimated); rendered what it holds" };
     }
 }
 
@@ -183,34 +204,43 @@ InputFile::Opened InputFile::open (const std::string& path)
 {
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
     if (auto problem = problemOpening (file); ! problem.empty())
-        return { nullptr, problem };
+        return { nullptr, problem, {} };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto [format, reader] = readerFor (formats, file);
-    if (reader == nullptr)
-        return { nullptr, unreadableReason (file) };
-    if (auto problem = problemReading (file, *format, *reader); ! problem.empty())
-        return { nullptr, problem };
+    auto opened = openSound (file);
+    if (opened.file == nullptr)
+        return { nullptr, unopenedReason (opened), {} };
+    const auto& info = opened.file->info();
+    if (info.channels < 1 || info.channels > mostChannels)
+        return { nullptr, std::to_string (info.channels) + " channels; only mono and stereo are supported", {} };
+    auto length = lengthOf (file, info);
+    if (! length.problem.empty())
+        return { nullptr, length.problem, {} };
 
-    return { std::unique_ptr<InputFile> (new InputFile (std::move (reader))), {} };
+    return { std::unique_ptr<InputFile> (new InputFile (std::move (opened.file), length.frames)), {}, length.warning };
 }
 
-InputFile::InputFile (std::unique_ptr<juce::AudioFormatReader> r) : reader (std::move (r))
+InputFile::InputFile (std::unique_ptr<SoundFile> s, long long frames) : sound (std::move (s)), length (frames)
 {
 }
 
 void InputFile::read (juce::AudioBuffer<double>& destination, long long start, int numSamples)
 {
-    samples.setSize (destination.getNumChannels(), numSamples, false, false, true);
-    // The reader gives silence past the file's end.
-    reader->read (samples.getArrayOfWritePointers(), samples.getNumChannels(), start, numSamples);
+    const int channels = getNumChannels();
+    interleaved.resize ((size_t) (numSamples * channels));
+    if (start != position && sf_seek (sound->handle(), start, SEEK_SET) != start)
+        position = -1;
+    else
+        position = start;
+
+    // Silence past the file's end, and wherever a damaged file stops giving.
+    const auto wanted = std::clamp<long long> (length - start, 0, numSamples);
+    const sf_count_t got = position < 0 ? 0 : sf_readf_double (sound->handle(), interleaved.data(), wanted);
+    position = got > 0 ? position + got : -1;
     for (int c = 0; c < destination.getNumChannels(); ++c)
     {
-        const float* from = samples.getReadPointer (c);
         double* to = destination.getWritePointer (c);
         for (int i = 0; i < numSamples; ++i)
-            to[i] = from[i];
+            to[i] = i < got ? interleaved[(size_t) (i * channels + c)] : 0.0;
     }
 }
 

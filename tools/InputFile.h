@@ -2,15 +2,18 @@
 
 #include "Renderer.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "SoundFile.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantrel::render
 {
 
-/** An audio file read a stretch at a time as the render asks for it. */
+/** An audio file read a stretch at a time as the render asks for it, in
+    any format the file library reads (WAV, AIFF, FLAC, Ogg Vorbis, Opus,
+    MP3 and more). */
 class InputFile final : public AudioSource
 {
 public:
@@ -21,20 +24,23 @@ public:
     {
         std::unique_ptr<InputFile> file;
         std::string problem;
+        std::string warning;   // rendered, but not as its header says
     };
 
     static Opened open (const std::string& path);
 
-    int getNumChannels() const override { return (int) reader->numChannels; }
-    long long getLength() const override { return reader->lengthInSamples; }
-    double getSampleRate() const override { return reader->sampleRate; }
+    int getNumChannels() const override { return sound->info().channels; }
+    long long getLength() const override { return length; }
+    double getSampleRate() const override { return sound->info().samplerate; }
     void read (juce::AudioBuffer<double>& destination, long long start, int numSamples) override;
 
 private:
-    explicit InputFile (std::unique_ptr<juce::AudioFormatReader> reader);
+    InputFile (std::unique_ptr<SoundFile> sound, long long length);
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> samples;
+    std::unique_ptr<SoundFile> sound;
+    const long long length;          // what it holds, where its header may say otherwise
+    long long position = -1;         // where the next read starts without a seek; -1: unknown
+    std::vector<double> interleaved;
 };
 
 /** Feeds a meter (without true peak, which only the output reports) with

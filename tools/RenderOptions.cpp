@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "AudioFileFormat.h"
+
 #include "dsp/FactoryPresets.h"
 #include "dsp/Parameters.h"
 
@@ -192,6 +194,9 @@ namespace
             return [member] (ParseState& state, const std::string& value) { state.options.*member = value; return std::string(); };
         };
         const RenderOptions defaults;
+        static const auto& mp3 = *formatNamed ("mp3");
+        static const auto& vorbis = *formatNamed ("ogg");
+        static const auto& opus = *formatNamed ("opus");
 
         all.insert (all.end(), {
             { "point", "FREQ,AMOUNT,WIDTH", Section::curve,
@@ -260,7 +265,8 @@ namespace
               } },
             { "bits", "16|24|32", Section::rendering,
               "output sample size (default " + std::to_string (defaults.bits)
-                  + ", which WAV writes as floating point; FLAC and AIFF hold at most 24 bits, so 32 writes them in 24)",
+                  + ", which WAV writes as floating point; FLAC and AIFF hold at most 24 bits, so 32 writes them in 24; MP3, Ogg Vorbis and"
+                    " Opus encode the samples as they are)",
               [] (ParseState& state, const std::string& value)
               {
                   const auto bits = integerIn (value, 16, 32);
@@ -278,6 +284,28 @@ namespace
                       return takes ("dither", "none or tpdf", value);
                   state.options.dither = value == "tpdf";
                   return std::string();
+              } },
+            { "vbr-quality", "Q", Section::rendering,
+              "VBR quality of MP3 and Ogg Vorbis outputs, " + rangeText (mp3.lowestSetting, mp3.highestSetting) + ", 10 best (default "
+                  + numberText (mp3.defaultSetting) + " for MP3, its V2, and " + numberText (vorbis.defaultSetting) + " for Ogg Vorbis)",
+              [] (ParseState& state, const std::string& value)
+              {
+                  double quality = 0.0;
+                  auto problem = readNumber ("vbr-quality", value, "a quality", mp3.lowestSetting, mp3.highestSetting, "", quality);
+                  if (problem.empty())
+                      state.options.quality = quality;
+                  return problem;
+              } },
+            { "bitrate", "KBPS", Section::rendering,
+              "bit rate of Opus outputs in kbit/s, " + rangeText (opus.lowestSetting, opus.highestSetting) + " per channel (default "
+                  + numberText (opus.defaultSetting) + " per channel: " + numberText (2 * opus.defaultSetting) + " for stereo)",
+              [] (ParseState& state, const std::string& value)
+              {
+                  double kbps = 0.0;
+                  auto problem = readNumber ("bitrate", value, "a bit rate", opus.lowestSetting, mostChannels * opus.highestSetting, " kbit/s", kbps);
+                  if (problem.empty())
+                      state.options.bitRate = kbps;
+                  return problem;
               } },
             { "loudness", "LUFS", Section::rendering,
               "bring the output to this integrated loudness, " + rangeText (LoudnessTarget::lowestLufs, LoudnessTarget::highestLufs)
@@ -333,12 +361,14 @@ namespace
             { "demo", "", Section::rendering, "render built-in demo material instead of INPUT", flag (&RenderOptions::demo), Scope::oneRender },
 
             { "out-dir", "DIR", Section::severalFiles, "render every INPUT into DIR under its own name", path (&RenderOptions::outDir) },
-            { "format", "wav|flac|aiff", Section::severalFiles, "the outputs' format (default: each input's own; for OUTPUT -, WAV)",
+            { "format", formatWords ("|"), Section::severalFiles,
+              "the outputs' format (default: each input's own; for OUTPUT -, WAV)",
               [] (ParseState& state, const std::string& value)
               {
-                  if (value != "wav" && value != "flac" && value != "aiff")
-                      return takes ("format", "wav, flac or aiff", value);
-                  state.options.format = value;
+                  const auto* format = formatNamed (value);
+                  if (format == nullptr)
+                      return takes ("format", formatWords (" or "), value);
+                  state.options.format = format->word;
                   return std::string();
               },
               Scope::folderOrStandardOutput },

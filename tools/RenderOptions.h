@@ -45,6 +45,8 @@ struct RenderOptions
     bool demo = false, raw = false, help = false, version = false;
     int bits = 32;
     bool dither = true;                       // TPDF dither for fixed-point outputs
+    std::optional<double> quality;            // MP3 and Ogg Vorbis VBR quality, 0..10; unset: the format's own
+    std::optional<double> bitRate;            // Opus, kbit/s for all channels; unset: the format's own
     std::optional<LoudnessTarget> loudness;   // one gain to it, after a first pass that measures
     int blockSize = 512;
     std::string stateFile, saveStateFile;
@@ -60,7 +62,7 @@ struct RenderOptions
     // Several files: each input into `outDir` under its own name.
     std::vector<std::string> inputs;
     std::string outDir;
-    std::string format;                       // wav, flac or aiff; empty: each input's own
+    std::string format;                       // a format's word (wav, flac, ...); empty: each input's own
     int jobs = 0;                             // files rendered at once; 0: one per core
     bool overwrite = false;                   // replace outputs in `outDir` that exist
     bool plainProgress = false;               // progress as plain lines, even when not on a terminal

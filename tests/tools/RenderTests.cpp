@@ -4,6 +4,7 @@
 #include "plugin/VantrelProcessor.h"
 #include "tests/common/Seed.h"
 #include "tests/common/Signals.h"
+#include "tests/tools/RenderFixture.h"
 #include "tools/FileRender.h"
 #include "tools/Renderer.h"
 
@@ -31,94 +32,6 @@ using namespace vantrel::test;
 
 namespace
 {
-    struct Result
-    {
-        int exitCode;
-        std::string output;
-    };
-
-    /** A fresh folder for each test, removed afterwards. */
-    class RenderTest : public ::testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            folder = juce::File::createTempFile ("vantrel-render-test");
-            folder.createDirectory();
-        }
-
-        void TearDown() override { folder.deleteRecursively(); }
-
-        std::string path (const char* name) const { return folder.getChildFile (name).getFullPathName().toStdString(); }
-
-        Result render (const std::string& arguments) const { return run (std::string (VANTREL_RENDER) + " " + arguments); }
-
-        /** A shell command, its output and errors together. */
-        static Result run (const std::string& shellCommand)
-        {
-            const auto command = shellCommand + " 2>&1";
-            Result result { -1, {} };
-            if (FILE* pipe = popen (command.c_str(), "r"))
-            {
-                char chunk[512];
-                while (fgets (chunk, sizeof (chunk), pipe) != nullptr)
-                    result.output += chunk;
-                const int status = pclose (pipe);
-                result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-            }
-            return result;
-        }
-
-        void writeWav (const char* name, const juce::AudioBuffer<float>& audio, double rate, int bits = 32) const
-        {
-            const auto file = folder.getChildFile (name);
-            file.deleteFile();   // a file stream appends to what is there
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (file.createOutputStream().release(), rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-            ASSERT_NE (writer, nullptr);
-            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        }
-
-        /** 16-bit stereo noise at 48 kHz, written a second at a time, so
-            the test itself stays small however long the file. */
-        void writeNoise (const char* name, int seconds) const
-        {
-            constexpr int rate = 48000;
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (folder.getChildFile (name).createOutputStream().release(), rate, 2, 16, {}, 0));
-            juce::AudioBuffer<float> second (2, rate);
-            juce::Random random (seed());
-            for (int s = 0; s < seconds; ++s)
-            {
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < rate; ++i)
-                        second.setSample (c, i, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
-                writer->writeFromAudioSampleBuffer (second, 0, rate);
-            }
-        }
-
-        juce::AudioBuffer<float> readAudio (const char* name, int* bits = nullptr) const
-        {
-            auto stream = folder.getChildFile (name).createInputStream();
-            if (stream == nullptr)
-                return {};
-            juce::AudioFormatManager formats;
-            formats.registerBasicFormats();
-            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-            if (reader == nullptr)
-                return {};
-            if (bits != nullptr)
-                *bits = (int) reader->bitsPerSample;
-            juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-            return audio;
-        }
-
-        juce::File folder;
-    };
-
     juce::AudioBuffer<float> noiseFile (int channels, int length)
     {
         juce::AudioBuffer<float> audio (channels, length);
@@ -356,16 +269,17 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
     writeWav ("cut.wav", sineFile (440, 48000, 48000), 48000);
     std::filesystem::resize_file (path ("cut.wav"), (std::uintmax_t) folder.getChildFile ("cut.wav").getSize() / 2);
     {
-        // A 64-bit float WAV, which the framework's reader does not take.
+        // A WAV whose format tag names no encoding there is.
         juce::MemoryOutputStream wav;
-        const int frames = 100;
-        wav.write ("RIFF", 4); wav.writeInt (36 + frames * 8); wav.write ("WAVEfmt ", 8);
-        wav.writeInt (16); wav.writeShort (3); wav.writeShort (1); wav.writeInt (48000); wav.writeInt (48000 * 8);
-        wav.writeShort (8); wav.writeShort (64); wav.write ("data", 4); wav.writeInt (frames * 8);
+        const int frames = 100, unknownEncoding = 0x1234;
+        wav.write ("RIFF", 4); wav.writeInt (36 + frames * 2); wav.write ("WAVEfmt ", 8);
+        wav.writeInt (16); wav.writeShort (unknownEncoding); wav.writeShort (1); wav.writeInt (48000); wav.writeInt (48000 * 2);
+        wav.writeShort (2); wav.writeShort (16); wav.write ("data", 4); wav.writeInt (frames * 2);
         for (int i = 0; i < frames; ++i)
-            wav.writeDouble (0.0);
-        folder.getChildFile ("double.wav").replaceWithData (wav.getData(), wav.getDataSize());
+            wav.writeShort (0);
+        folder.getChildFile ("unknown.wav").replaceWithData (wav.getData(), wav.getDataSize());
     }
+    writeWav ("in44.wav", sineFile (440, 44100, 4410), 44100);
     juce::AudioBuffer<float> surround (6, 100);
     surround.clear();
     writeWav ("surround.wav", surround, 48000);
@@ -378,13 +292,22 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
     struct Row { std::string arguments; int exitCode; std::string message; };
     const Row rows[] {
         { path ("missing.wav") + " " + out, 1, "no such file" },
-        { path ("text.wav") + " " + out, 1, "not a WAV, AIFF or FLAC file (other formats can come in through a pipe: ffmpeg -i" },
+        { path ("text.wav") + " " + out, 1,
+          "not an audio file it can read (WAV, AIFF, FLAC, MP3, Ogg Vorbis, Opus; other formats can come in through a pipe: ffmpeg -i" },
         { path ("surround.wav") + " " + out, 1, "only mono and stereo" },
         { path ("a-folder.wav") + " " + out, 1, "it is a folder" },
         { path ("pipe.wav") + " " + out, 1, "not a regular file" },
         { path ("cut.wav") + " " + out, 1, "the file is cut short" },
-        { path ("double.wav") + " " + out, 1, "a WAV file in a sample format that cannot be read" },
-        { in + " " + path ("out.mp3"), 1, "only WAV, FLAC and AIFF files can be written (.wav, .flac, .aiff); other formats through a pipe" },
+        { path ("unknown.wav") + " " + out, 1, "the file is damaged (its headers cannot be read)" },
+        { in + " " + path ("out.m4a"), 1,
+          "its name asks for no format it writes (wav, aiff, flac, mp3, ogg or opus); other formats through a pipe: vantrel-render ... INPUT - |" },
+        { path ("in44.wav") + " " + path ("out.opus"), 1,
+          "Opus files hold 8, 12, 16, 24 or 48 kHz, and the input is 44100 Hz; resample on the way out: vantrel-render ... INPUT - | ffmpeg" },
+        { "--bitrate 300 " + in + " " + path ("out.opus"), 1, "--bitrate takes 6 to 256 kbit/s for mono Opus, not 300" },
+        { "--bitrate 600 " + in + " " + path ("out.opus"), 2, "--bitrate takes a bit rate from 6 to 512 kbit/s, not '600'" },
+        { "--vbr-quality 5 " + in + " " + out, 1, "--vbr-quality does not apply to WAV files" },
+        { "--vbr-quality 11 " + in + " " + path ("out.mp3"), 2, "--vbr-quality takes a quality from 0 to 10, not '11'" },
+        { "--bitrate 64 " + in + " " + path ("out.mp3"), 1, "--bitrate does not apply to MP3 files" },
         { "--loudness-target -16 " + in + " " + out, 2, "unknown option --loudness-target" },
         { "--loudness 3 " + in + " " + out, 2, "--loudness takes a loudness from -70 to -5 LUFS, not '3'" },
         { "--true-peak-max -2 " + in + " " + out, 2, "--true-peak-max is the ceiling of a loudness target: give --loudness LUFS too" },
@@ -419,8 +342,8 @@ TEST_F (RenderTest, ErrorsSayWhatIsWrongAndLeaveNoOutput)
         EXPECT_EQ (result.exitCode, row.exitCode) << row.arguments << "\n" << result.output;
         EXPECT_NE (result.output.find (row.message), std::string::npos) << row.arguments << "\n" << result.output;
         EXPECT_EQ (std::count (result.output.begin(), result.output.end(), '\n'), 1) << "one line: " << result.output;
-        EXPECT_FALSE (folder.getChildFile ("out.wav").exists()) << row.arguments;
-        EXPECT_FALSE (folder.getChildFile ("pic.png").exists()) << row.arguments;
+        for (const char* output : { "out.wav", "out.m4a", "out.opus", "out.mp3", "pic.png" })
+            EXPECT_FALSE (folder.getChildFile (output).exists()) << row.arguments << ": " << output;
     }
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp*").size(), 0) << "no temporary files left";
 }
@@ -710,11 +633,8 @@ TEST_F (RenderTest, FilesMadeByOtherProgramsRenderAndCutShortOnesAreNamed)
     }
 
     // Headers that promise more than the file holds, refused at once with
-    // figures that differ: twice the frames the file holds (the framework's
-    // reader then promises what the sound chunk holds, two frames more
-    // than there are, so the difference is in samples), and a count past
-    // what any file can hold (the field read as a negative number), which
-    // once kept the renderer busy forever.
+    // their figures: twice the frames the file holds, and a count past what
+    // any AIFF can hold, which once kept the renderer busy forever.
     const auto aiff = folder.getChildFile ("sox16.aiff");
     juce::MemoryBlock bytes;
     ASSERT_TRUE (aiff.loadFileAsData (bytes));
@@ -723,8 +643,9 @@ TEST_F (RenderTest, FilesMadeByOtherProgramsRenderAndCutShortOnesAreNamed)
     const auto comm = std::search (begin, begin + bytes.getSize(), chunkName.begin(), chunkName.end()) - begin;
     ASSERT_LT (comm + 14, (long) bytes.getSize());
     struct Damage { const char* name; std::uint32_t frames; const char* said; };
-    for (const auto& damage : { Damage { "twice.aiff", 2 * 3 * 44100, "samples, it holds 132300)" },
-                                Damage { "huge.aiff", 0xFC0033AEu, "its header is damaged" } })
+    for (const auto& damage : { Damage { "twice.aiff", 2 * 3 * 44100, "the file is cut short (its header promises 6.00 s, it holds 3.00 s)" },
+                                Damage { "huge.aiff", 0xFC0033AEu,
+                                         "its header is damaged (it promises 95870.11 s, more than a file of its kind can hold; it holds 3.00 s)" } })
     {
         auto* frames = static_cast<std::uint8_t*> (bytes.getData()) + comm + 10;
         for (int b = 0; b < 4; ++b)
@@ -1009,7 +930,7 @@ TEST_F (RenderTest, ABatchRendersEachFileAsASingleRenderWouldAndListsItsFailures
                                + path ("broken.wav") + " " + path ("two.wav") + " " + path ("three.wav") + " --out-dir " + path ("out"));
     EXPECT_EQ (batch.exitCode, 1) << batch.output;
     EXPECT_NE (batch.output.find ("1 of 4 files failed:"), std::string::npos) << batch.output;
-    EXPECT_NE (batch.output.find ("broken.wav: cannot read '" + path ("broken.wav") + "': not a WAV, AIFF or FLAC file"), std::string::npos)
+    EXPECT_NE (batch.output.find ("broken.wav: cannot read '" + path ("broken.wav") + "': not an audio file it can read"), std::string::npos)
         << batch.output;
 
     const auto rowsOf = [this] (const char* report)
