@@ -92,11 +92,11 @@ const AudioFileFormat* formatOfFile (const std::string& path)
     return nullptr;
 }
 
-std::string formatWords (const char* lastSeparator)
+std::string formatWords (const char* separator, const char* lastSeparator)
 {
     std::string text;
     for (size_t i = 0; i < formats.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == formats.size() ? lastSeparator : ", ") + std::string (formats[i].word);
+        text += (i == 0 ? "" : i + 1 == formats.size() ? lastSeparator : separator) + std::string (formats[i].word);
     return text;
 }
 

@@ -47,8 +47,8 @@ const AudioFileFormat* formatNamed (const std::string& word);
 /** The format a file name's ending asks for, or nullptr. */
 const AudioFileFormat* formatOfFile (const std::string& path);
 
-/** "wav, aiff, flac, mp3, ogg or opus". */
-std::string formatWords (const char* lastSeparator);
+/** "wav, aiff, flac, mp3, ogg or opus" (", " and " or "), or "wav|aiff|...". */
+std::string formatWords (const char* separator, const char* lastSeparator);
 
 /** How one output is written: its format, the library's code for it, and
     the sample size (16 or 24 for fixed point, which is dithered; 32 for

@@ -155,7 +155,7 @@ namespace
         else
             check (options.output, job.output, "the output must go to another file");
         if (problem.empty() && formatOfFile (formatNameOf (job.output)) == nullptr)
-            problem = "cannot write '" + options.output + "': its name asks for no format it writes (" + formatWords (" or ")
+            problem = "cannot write '" + options.output + "': its name asks for no format it writes (" + formatWords (", ", " or ")
                       + "); other formats through a pipe: vantrel-render ... INPUT - | ffmpeg -f wav -i - OUTPUT";
         check (options.saveStateFile, job.state, "the saved state must go to another file");
         check (options.snapshotFile, job.snapshot, "the picture must go to another file");
@@ -207,7 +207,7 @@ namespace
             job.input = job.source = input;
             job.output.given = path.string();
             if (extension.empty())
-                job.problem = "cannot tell the output's format from '" + input + "': give --format " + formatWords (" or ");
+                job.problem = "cannot tell the output's format from '" + input + "': give --format " + formatWords (", ", " or ");
             jobs.push_back (std::move (job));
         }
 

@@ -361,13 +361,13 @@ namespace
             { "demo", "", Section::rendering, "render built-in demo material instead of INPUT", flag (&RenderOptions::demo), Scope::oneRender },
 
             { "out-dir", "DIR", Section::severalFiles, "render every INPUT into DIR under its own name", path (&RenderOptions::outDir) },
-            { "format", formatWords ("|"), Section::severalFiles,
+            { "format", formatWords ("|", "|"), Section::severalFiles,
               "the outputs' format (default: each input's own; for OUTPUT -, WAV)",
               [] (ParseState& state, const std::string& value)
               {
                   const auto* format = formatNamed (value);
                   if (format == nullptr)
-                      return takes ("format", formatWords (" or "), value);
+                      return takes ("format", formatWords (", ", " or "), value);
                   state.options.format = format->word;
                   return std::string();
               },
@@ -571,6 +571,14 @@ ParseResult parseOptions (const std::vector<std::string>& arguments)
     return { o, {} };
 }
 
+std::vector<OptionName> optionNames()
+{
+    std::vector<OptionName> names;
+    for (const auto& option : allOptions())
+        names.push_back ({ option.name, option.argument });
+    return names;
+}
+
 std::string presetList (bool withDescriptions)
 {
     std::string list;
@@ -587,14 +595,15 @@ usage: vantrel-render [options] INPUT OUTPUT
        vantrel-render [options] INPUT... --out-dir DIR
        vantrel-render --demo [options] OUTPUT
 
-INPUT is a WAV, AIFF or FLAC file, mono or stereo, at any rate. OUTPUT is a
-WAV, FLAC or AIFF file, as its name ends (.wav, .flac, .aiff), at the input's
-rate and channel count. The output is latency compensated and as long as the
-input, unless --raw is given. A named OUTPUT that exists is replaced, as
-other audio tools do; in a folder (--out-dir) only with --overwrite.
+INPUT is a WAV, AIFF, FLAC, MP3, Ogg Vorbis or Opus file, mono or stereo, at
+any rate. OUTPUT is one of these as its name ends (.wav, .aif, .flac, .mp3,
+.ogg, .opus), at the input's rate and channel count; MP3 holds 8 to 48 kHz,
+Opus 8, 12, 16, 24 or 48 kHz. The output is latency compensated and as long
+as the input, unless --raw is given. A named OUTPUT that exists is replaced,
+as other audio tools do; in a folder (--out-dir) only with --overwrite.
 INPUT - reads the audio from stdin; OUTPUT - writes it to stdout, as WAV
 unless --format says otherwise, once it is complete, and the summary then
-goes to stderr. For formats it does not read or write itself:
+goes to stderr. For other formats (M4A/AAC) and rates:
   ffmpeg -i in.m4a -f wav - | vantrel-render --amount 60 - - |
       ffmpeg -f wav -i - out.m4a
 

@@ -81,6 +81,15 @@ struct ParseResult
 
 ParseResult parseOptions (const std::vector<std::string>& arguments);
 
+/** Each option of the command line as --help lists it: its name, and what
+    its value is called (empty for a switch). */
+struct OptionName
+{
+    std::string name, argument;
+};
+
+std::vector<OptionName> optionNames();
+
 /** The factory presets' names, a line each, with their descriptions if asked. */
 std::string presetList (bool withDescriptions);
 

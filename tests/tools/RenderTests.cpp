@@ -6,6 +6,7 @@
 #include "tests/common/Signals.h"
 #include "tests/tools/RenderFixture.h"
 #include "tools/FileRender.h"
+#include "tools/RenderOptions.h"
 #include "tools/Renderer.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -373,6 +374,37 @@ TEST_F (RenderTest, AutomationSwitchesAndRampsWithoutClicks)
     for (int i = 0; i < 240; ++i)
         ASSERT_LE (std::abs (output.getSample (0, boundary + i)), 0.5f * (float) (i + 1) / 240.0f + 1e-6f) << i;
     EXPECT_NEAR (output.getSample (0, boundary + 400), input.getSample (0, boundary + 400), 1e-6f);
+}
+
+TEST (RenderOptions, EveryOptionOfTheTableIsListedOnceInTheHelpAndTakesAValue)
+{
+    // A value each kind of argument takes; a choice takes its first word.
+    const std::map<std::string, std::string> examples {
+        { "PERCENT", "50" }, { "DB", "-3" }, { "N", "2" }, { "FREQ,AMOUNT,WIDTH", "200,1,1" }, { "T,NAME,VALUE", "1,amount,40" },
+        { "FILE", "x.bin" }, { "FILE.png", "x.png" }, { "NAME", "Gentle" }, { "DIR", "out" }, { "LUFS", "-16" }, { "DBTP", "-1" },
+        { "S", "1.5" }, { "Q", "4" }, { "KBPS", "96" },
+    };
+    const auto help = vantrel::render::usage();
+    for (const auto& [name, argument] : vantrel::render::optionNames())
+    {
+        const auto listed = "\n  --" + name + (argument.empty() ? "" : " " + argument);
+        const auto at = help.find (listed);
+        EXPECT_NE (at, std::string::npos) << name;
+        EXPECT_EQ (help.find (listed, at + 1), std::string::npos) << name << " is listed twice";
+
+        std::vector<std::string> arguments { "--" + name };
+        if (! argument.empty())
+        {
+            const auto example = examples.find (argument);
+            ASSERT_TRUE (argument.find ('|') != std::string::npos || example != examples.end()) << "an example value for " << argument;
+            arguments.push_back (example != examples.end() ? example->second : argument.substr (0, argument.find ('|')));
+        }
+        arguments.insert (arguments.end(), { "in.wav", "out.wav" });
+        // Its value is taken; a mode check may still want other options.
+        const auto parsed = vantrel::render::parseOptions (arguments);
+        for (const char* refusal : { "takes", "unknown option", "needs a value" })
+            EXPECT_EQ (parsed.error.find (refusal), std::string::npos) << name << ": " << parsed.error;
+    }
 }
 
 TEST_F (RenderTest, DemoHelpAndVersion)

@@ -12,6 +12,9 @@ cd "$work"
 
 "$render" --demo --bypass on mix.wav >/dev/null
 "$render" --demo --bypass on --output-db -6 other.wav >/dev/null
+"$render" --demo --bypass on interview.mp3 >/dev/null
+"$render" --demo --bypass on interview.wav >/dev/null
+ffmpeg -nostdin -loglevel error -i mix.wav -ar 44100 mix-44k.wav
 
 commands=$(sed -n '/^## The renderer/,/^## /p' "$root/README.md" | grep -E '^vantrel-render ')
 [ -n "$commands" ] || { echo "no renderer examples found in the README"; exit 1; }

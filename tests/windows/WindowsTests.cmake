@@ -50,6 +50,10 @@ function (vantrel_add_windows_tests)
               COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/pipes_carry_the_audio.sh "$<TARGET_FILE:vantrel-render>")
     set_tests_properties (Windows.PipesCarryTheAudioByteForByte PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
+    add_test (NAME Windows.EveryFormatIsReadAndWritten
+              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/formats_read_and_written.sh "$<TARGET_FILE:vantrel-render>")
+    set_tests_properties (Windows.EveryFormatIsReadAndWritten PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
     if (TARGET vantrel_windows_package)
         add_test (NAME Windows.InstallerInstallsAndUninstallsSilently
                   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer.sh "${VANTREL_WINDOWS_SETUP}" "$<TARGET_FILE:vantrel_host_tests>")
