@@ -1,6 +1,9 @@
 // The renderer over four files of 20 s each (48 kHz stereo noise, HQ), one
-// job at a time and two at once, in one process as vantrel-render runs them.
-// Wall-clock time: on two cores, two jobs should take at most 0.6 of one.
+// job at a time and two at once, in one process as vantrel-render runs them,
+// and one at a time to a loudness target (a first pass kept in a temporary
+// file, then the file written at its gain).
+// Wall-clock time: on two cores, two jobs should take at most 0.6 of one;
+// a loudness target at most 1.6 times a plain render.
 // The headline counter is seconds of audio per second.
 //   build/bench/vantrel_batch
 
@@ -14,6 +17,7 @@
 namespace
 {
     constexpr int files = 4, secondsEach = 20, rate = 48000;
+    constexpr double podcastLufs = -16.0;
 
     /** The inputs, written once into a folder of their own. */
     struct Inputs
@@ -53,6 +57,8 @@ namespace
         options.inputs = inputs.paths;
         options.outDir = inputs.folder.getChildFile ("out").getFullPathName().toStdString();
         options.jobs = (int) state.range (0);
+        if (state.range (1) != 0)
+            options.loudness = vantrel::render::LoudnessTarget { podcastLufs };
         options.overwrite = true;
         options.quiet = true;
 
@@ -65,4 +71,5 @@ namespace
     }
 }
 
-BENCHMARK (batch)->Arg (1)->Arg (2)->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
+// {jobs, to a loudness target}
+BENCHMARK (batch)->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 1, 1 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (3);
