@@ -1,75 +1,17 @@
 #include "FileRender.h"
 
 #include "AudioFileWriter.h"
-#include "PendingFile.h"
+#include "DemoMaterial.h"
+#include "InputFile.h"
+#include "SavedState.h"
+#include "SafeWrite.h"
 #include "SampleSpool.h"
-#include "Platform.h"
-#include "StandardStreams.h"
-#include "VstPreset.h"
-#include "ui/Layout.h"
-#include "ui/VantrelView.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
-#include <cstdarg>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <span>
 
 namespace vantrel::render
 {
-
-std::string formatted (const char* format, ...)
-{
-    char text[512];
-    va_list arguments;
-    va_start (arguments, format);
-    std::vsnprintf (text, sizeof (text), format, arguments);
-    va_end (arguments);
-    return text;
-}
-
-juce::MemoryBlock readState (const std::string& path)
-{
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    juce::MemoryBlock block;
-    if (! file.existsAsFile() || ! file.loadFileAsData (block))
-        fail ("cannot read state '" + path + "'");
-    if (VstPreset::looksLikeOne (block))
-    {
-        auto preset = VstPreset::read (block);
-        if (! preset.problem.empty())
-            fail ("cannot read state '" + path + "': " + preset.problem);
-        block = std::move (preset.state);
-    }
-    // The plug-in ignores what it cannot read, as hosts expect; a user
-    // who names a file wants to know.
-    if (! VantrelProcessor::isSavedState (block.getData(), (int) block.getSize()))
-        fail ("cannot read state '" + path + "': not a Vantrel state file");
-    return block;
-}
-
-void writeSafely (const OutputFile& file, const StreamWriter& write)
-{
-    PendingFile pending (file.target);
-
-    juce::String problem;
-    {
-        auto stream = WritableFile::create (pending.getPath());
-        if (stream == nullptr)
-            problem = "cannot create a file there";
-        else if (const auto result = write (std::move (stream)); result.failed())
-            problem = result.getErrorMessage();
-    }
-    if (problem.isEmpty() && file.isStandardOutput())
-        standardStreams::copyToOutput (pending.getPath());   // and removed with `pending`
-    else if (problem.isEmpty() && ! pending.commit())
-        problem = "it could not replace the file there: " + juce::String (std::strerror (errno));
-    if (problem.isNotEmpty())
-        fail ("cannot write '" + file.given + "': " + (problem.substring (0, 1).toLowerCase() + problem.substring (1)).toStdString());
-}
 
 void Clipping::count (const juce::AudioBuffer<double>& audio, int numSamples) noexcept
 {
@@ -80,70 +22,6 @@ void Clipping::count (const juce::AudioBuffer<double>& audio, int numSamples) no
                 ++samples;
                 peak = std::max (peak, std::abs (x));
             }
-}
-
-AnalyserTicks::AnalyserTicks (double rate, std::function<void (double)> onRefresh)
-    : sampleRate (rate), refresh (std::move (onRefresh))
-{
-}
-
-void AnalyserTicks::afterBlock (long long processedSoFar)
-{
-    processed = processedSoFar;
-    // Tick k falls due once k sixtieths of a second are processed; compared
-    // as whole numbers of samples times ticks, so no rounding drifts.
-    if ((double) processed * ticksPerSecond >= (double) nextTick * sampleRate)
-    {
-        tick();
-        nextTick = (long long) std::floor ((double) processed * ticksPerSecond / sampleRate) + 1;
-    }
-}
-
-void AnalyserTicks::atEnd()
-{
-    if (processed > shown)
-        tick();
-}
-
-void AnalyserTicks::tick()
-{
-    refresh ((double) (processed - shown) / sampleRate);
-    shown = processed;
-}
-
-void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const RenderOptions& options)
-{
-    if (options.darkTheme)
-        processor.darkTheme = *options.darkTheme;   // this picture only; the preference is left alone
-
-    VantrelView view (processor);
-    const float scale = options.snapshotScale;
-    using namespace vantrel::ui::layout;
-    juce::Image image (juce::Image::RGB, juce::roundToInt (canvasWidth * scale), juce::roundToInt (canvasHeight * scale), true);
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        view.paintEntireComponent (g, true);
-    }
-
-    writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
-    {
-        juce::PNGImageFormat().writeImageToStream (image, *stream);
-        stream->flush();
-        return stream->getStatus();
-    });
-}
-
-void writeState (const OutputFile& file, VantrelProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    writeSafely (file, [&] (std::unique_ptr<WritableFile> stream)
-    {
-        stream->write (state.getData(), state.getSize());
-        stream->flush();
-        return stream->getStatus();
-    });
 }
 
 Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, AudioSource& input, const RenderOptions& options,
@@ -233,80 +111,109 @@ std::string clippingWarning (const Clipping& clipping, const Encoding& encoding)
                       clipping.samples, encoding.bits, lowerBy);
 }
 
-void checkCreatable (const OutputFile& file)
-{
-    const PendingFile trial (file.target);
-    if (! platform::createNewFile (trial.getPath()))
-        fail ("cannot write '" + file.given + "': cannot create a file there (" + std::strerror (errno) + ")");
-}
-
-std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate)
-{
-    std::string text;
-    char part[96];
-    for (const auto& stretch : latencies)
-    {
-        if (stretch.start == 0)
-            std::snprintf (part, sizeof (part), "%d samples (%.1f ms)", stretch.samples, stretch.samples * 1000.0 / sampleRate);
-        else
-            std::snprintf (part, sizeof (part), ", %d from %.3f s", stretch.samples, (double) stretch.start / sampleRate);
-        text += part;
-    }
-    return text;
-}
-
-std::optional<double> reportedLoudness (const Measurement& m) { return m.integratedLufs; }
-std::optional<double> reportedRange (const Measurement& m) { return m.integratedLufs ? std::optional (m.rangeLu) : std::nullopt; }
-std::optional<double> reportedSamplePeak (const Measurement& m)
-{
-    return m.isDigitalSilence() ? std::nullopt : std::optional (m.samplePeakDbfs);
-}
-std::optional<double> reportedTruePeak (const Measurement& m) { return m.isDigitalSilence() ? std::nullopt : m.truePeakDbtp; }
-
 namespace
 {
-    /** A figure with its unit, or why there is none. */
-    std::string levelText (std::optional<double> level, const char* unit, const char* otherwise)
+    /** The input file, or the demo material in memory. */
+    struct Input
     {
-        return level ? formatted ("%.1f %s", *level, unit) : otherwise;
+        juce::AudioBuffer<double> demo;
+        std::unique_ptr<AudioSource> source;
+        std::vector<std::string> warnings;   // about the input, before the render
+    };
+
+    Input openInput (const FilePlan& plan)
+    {
+        Input input;
+        if (plan.input.empty())
+        {
+            input.demo = demoMaterial (demoRate);
+            input.source = std::make_unique<BufferSource> (input.demo, demoRate);
+            return input;
+        }
+        auto opened = InputFile::open (plan.source);
+        if (opened.file == nullptr)
+            fail ("cannot read '" + plan.input + "': " + opened.problem);
+        input.source = std::move (opened.file);
+        if (! opened.warning.empty())
+            input.warnings.push_back ("warning: " + opened.warning);
+        return input;
     }
 
-    std::string loudnessText (const Measurement& m)
+    /** What the options ask for that the input makes pointless. */
+    void warnAboutTheOptions (Input& input, const RenderOptions& options)
     {
-        return levelText (reportedLoudness (m), "LUFS", m.isDigitalSilence() || m.isLongEnoughToGate() ? "silent" : "too short to gate");
+        const double seconds = (double) input.source->getLength() / input.source->getSampleRate();
+        for (const auto& event : options.automation)
+            if (event.seconds >= seconds)
+                input.warnings.push_back (formatted ("--automate at %g s is after the input's end (%.2f s); it has no effect",
+                                                     event.seconds, seconds));
+    }
+
+    /** A processor of the file's own, set up by the state and the options,
+        and its state saved where asked for. */
+    std::unique_ptr<VantrelProcessor> setUpProcessor (const FilePlan& plan, const RenderOptions& options, int numChannels,
+                                                      const juce::MemoryBlock* state)
+    {
+        auto processor = std::make_unique<VantrelProcessor>();
+        configure (*processor, options, numChannels, state);
+        if (! plan.state.given.empty())
+            writeState (plan.state, *processor);
+        return processor;
+    }
+
+    /** The figures of the render for its summary and the report. */
+    void report (FileResult& result, const MeteredSource& source, const Rendered& rendered, const FilePlan& plan, const RenderOptions& options)
+    {
+        if (auto warning = clippingWarning (rendered.clipping, plan.encoding); ! warning.empty())
+            result.warnings.push_back (std::move (warning));
+        result.figures = Summary { source.result(), rendered.output.result(), source.getLength(), source.getSampleRate(),
+                                   source.getNumChannels(), rendered.latencies, options.loudness, rendered.loudness.value_or (LoudnessGain {}) };
+        result.summary = summaryText (*result.figures, options.raw, plan.output.given);
+        result.ok = true;
     }
 }
 
-std::string summaryText (const Summary& summary, bool raw, const std::string& path)
+Finished renderFile (const FilePlan& plan, const RenderOptions& options, const juce::MemoryBlock* state, std::atomic<double>& done)
 {
-    std::string text = "wrote " + path + "\n";
-    if (summary.length < 2)
-        return text + formatted ("  %lld sample%s: too short to measure\n", summary.length, summary.length == 1 ? "" : "s");
+    Finished finished;
+    auto& result = finished.result;
+    result.input = plan.input;
+    result.output = plan.output.given;
+    result.reason = plan.problem;
+    if (! plan.problem.empty())
+        return finished;
 
-    const auto& in = summary.in;
-    const auto& out = summary.out;
-    const bool anyLatency = std::any_of (summary.latencies.begin(), summary.latencies.end(), [] (const auto& s) { return s.samples > 0; });
-    const char* compensation = ! anyLatency ? "" : raw ? " in the file" : summary.latencies.size() > 1 ? ", each stretch compensated" : ", compensated";
+    try
+    {
+        auto input = openInput (plan);
+        warnAboutTheOptions (input, options);
+        result.warnings = input.warnings;
+        MeteredSource source (*input.source);
+        auto processor = setUpProcessor (plan, options, source.getNumChannels(), state);
 
-    text += formatted ("  %.2f s, %.0f Hz, %d channel%s, latency %s%s\n", (double) summary.length / summary.sampleRate, summary.sampleRate,
-                 summary.numChannels, summary.numChannels == 1 ? "" : "s", latencyText (summary.latencies, summary.sampleRate).c_str(),
-                 compensation);
-    text += formatted ("  integrated loudness %s in, %s out; loudness range %s in, %s out\n", loudnessText (in).c_str(),
-                       loudnessText (out).c_str(), levelText (reportedRange (in), "LU", "none").c_str(),
-                       levelText (reportedRange (out), "LU", "none").c_str());
-    text += formatted ("  sample peak %s in, %s out; true peak %s out", levelText (reportedSamplePeak (in), "dBFS", "silent").c_str(),
-                       levelText (reportedSamplePeak (out), "dBFS", "silent").c_str(),
-                       levelText (reportedTruePeak (out), "dBTP", "silent").c_str());
-    if (! in.isDigitalSilence() && ! out.isDigitalSilence())
-        text += formatted ("; energy %+.1f dB", 10.0 * std::log10 (out.energy / in.energy));
-    text += "\n";
-    if (summary.target)
-        text += "  " + summary.loudness.text (*summary.target) + "\n";
-    for (const auto& [measured, side] : { std::pair { &in, "input" }, std::pair { &out, "output" } })
-        if (measured->nonFinite > 0)
-            text += formatted ("  %lld samples of the %s were not numbers (NaN or infinite); they were measured as silence\n",
-                               measured->nonFinite, side);
-    return text;
+        const double seconds = (double) source.getLength() / source.getSampleRate();
+        AnalyserTicks ticks (source.getSampleRate(), [p = processor.get()] (double s) { p->getAnalyser().refresh (s); });
+        const auto rendered = renderToFile (plan.output, *processor, source, options, plan.encoding,
+                                            [&done, seconds] (double share) { done = share * seconds; },
+                                            plan.snapshot.given.empty() ? nullptr : &ticks);
+        report (result, source, rendered, plan, options);
+        if (! plan.snapshot.given.empty())
+            finished.processor = std::move (processor);   // its picture is painted on the message thread
+    }
+    catch (const Failure& failure)
+    {
+        result.reason = failure.message;
+    }
+    catch (const std::exception& unexpected)
+    {
+        result.reason = std::string ("unexpected error: ") + unexpected.what();
+    }
+    catch (...)
+    {
+        result.reason = "unexpected error";
+    }
+    done = plan.seconds;
+    return finished;
 }
 
 } // namespace vantrel::render

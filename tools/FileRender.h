@@ -1,15 +1,19 @@
 #pragma once
 
 #include "AudioFileFormat.h"
+#include "FilePlan.h"
 #include "LoudnessGain.h"
+#include "Messages.h"
 #include "OutputFiles.h"
 #include "RenderOptions.h"
 #include "Renderer.h"
-#include "WritableFile.h"
+#include "Snapshot.h"
+#include "Summary.h"
 #include "plugin/VantrelProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,33 +22,6 @@
 
 namespace vantrel::render
 {
-
-/** Why a render cannot go on, as a user would want to read it; thrown and
-    reported once, with the file it concerns. */
-struct Failure
-{
-    std::string message;
-};
-
-[[noreturn]] inline void fail (const std::string& message) { throw Failure { message }; }
-
-/** printf into a string (at most 511 characters). */
-std::string formatted (const char* format, ...) __attribute__ ((format (printf, 1, 2)));
-
-/** A saved plug-in state read from a file (the plug-in's own, or a VST3
-    preset file holding one), refused unless it is one. */
-juce::MemoryBlock readState (const std::string& path);
-
-/** Writes through a temporary file beside the real target, renamed over
-    it only when complete, so a failed or interrupted write never leaves
-    a half-written file and a symbolic link keeps pointing at the file. */
-using StreamWriter = std::function<juce::Result (std::unique_ptr<WritableFile>)>;
-void writeSafely (const OutputFile& file, const StreamWriter& write);
-
-/** Creates and removes a file beside the target, as the write will: a
-    folder may allow it by its permissions and still refuse it (a
-    read-only or virtual file system). */
-void checkCreatable (const OutputFile& file);
 
 /** Samples beyond full scale, which integer formats cannot hold: how many,
     and the largest of them. */
@@ -55,37 +32,6 @@ struct Clipping
 
     void count (const juce::AudioBuffer<double>& audio, int numSamples) noexcept;
 };
-
-/** Lets the display analyser follow the render as the editor's timer
-    would, 60 times per second of audio: at the end of the first host block
-    that reaches each sixtieth of a second, counted from the render's start
-    so that the ticks never drift, and once more at the render's end, so
-    that the picture shows the spectra of the render's last moments. */
-class AnalyserTicks
-{
-public:
-    /** `refresh` receives the seconds of audio since the last tick. */
-    AnalyserTicks (double sampleRate, std::function<void (double seconds)> refresh);
-
-    /** After each host block, with the samples processed so far. */
-    void afterBlock (long long processed);
-    void atEnd();
-
-private:
-    static constexpr int ticksPerSecond = 60;
-
-    void tick();
-
-    double sampleRate;
-    std::function<void (double)> refresh;
-    long long processed = 0, shown = 0, nextTick = 1;
-};
-
-/** Writes the editor's picture as it looks now, as a PNG file. */
-void writeSnapshot (const OutputFile& file, VantrelProcessor& processor, const RenderOptions& options);
-
-/** Writes the processor's saved state. */
-void writeState (const OutputFile& file, VantrelProcessor& processor);
 
 /** What a render to a file measured of its output. */
 struct Rendered
@@ -108,32 +54,32 @@ Rendered renderToFile (const OutputFile& file, VantrelProcessor& processor, Audi
     how much to lower the output to keep them below it; empty if none did. */
 std::string clippingWarning (const Clipping& clipping, const Encoding& encoding);
 
-/** "4096 samples (85.3 ms)", or with a quality switch, each latency and
-    where it starts. */
-std::string latencyText (const std::vector<LatencyStretch>& latencies, double sampleRate);
-
-/** What a finished render measured, for its summary and its report. */
-struct Summary
+/** What became of one file: its figures for the summary and the report,
+    or why it failed. */
+struct FileResult
 {
-    Measurement in, out;
-    long long length;
-    double sampleRate;
-    int numChannels;
-    std::vector<LatencyStretch> latencies;
-    std::optional<LoudnessTarget> target;
-    LoudnessGain loudness;                  // the gain that target gave
+    std::string input, output;           // as given; the demo's input is empty
+    bool ok = false;
+    std::string reason;                  // why it failed
+    std::optional<Summary> figures;
+    std::vector<std::string> warnings;
+    std::string summary;                 // the lines printed when it finished
 };
 
-/** The figures of a measurement as the report gives them; none where the
-    summary says "silent" or "too short to gate". */
-std::optional<double> reportedLoudness (const Measurement& m);
-std::optional<double> reportedRange (const Measurement& m);
-std::optional<double> reportedSamplePeak (const Measurement& m);
-std::optional<double> reportedTruePeak (const Measurement& m);
+/** A file's render, and the processor it ran in while the picture of
+    its editor is still to be painted (on the message thread). */
+struct Finished
+{
+    FileResult result;
+    std::unique_ptr<VantrelProcessor> processor;
+};
 
-/** The lines printed after a render: the file, its length, rate, channels
-    and latency, integrated loudness and loudness range, sample peak in and
-    out, true peak out, and the change of energy. */
-std::string summaryText (const Summary& summary, bool raw, const std::string& path);
+/** One planned file's way, each stage once and in order: its input opened,
+    a processor of its own set up (its state saved if asked for), the render
+    in the passes it needs straight into the output file, metered as it
+    goes, and its summary. `done` follows the seconds of audio rendered.
+    Whatever goes wrong fails this file only, and its temporary files go
+    with it. */
+Finished renderFile (const FilePlan& plan, const RenderOptions& options, const juce::MemoryBlock* state, std::atomic<double>& done);
 
 } // namespace vantrel::render

@@ -1,6 +1,7 @@
 #include "LoudnessGain.h"
 
-#include "FileRender.h"
+#include "Messages.h"
+#include "Summary.h"
 
 namespace vantrel::render
 {

@@ -1,6 +1,6 @@
 #include "SampleSpool.h"
 
-#include "FileRender.h"
+#include "Messages.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "StandardStreams.h"
 
-#include "FileRender.h"
+#include "Messages.h"
 #include "Platform.h"
 #include "SignalStop.h"
 #include "WritableFile.h"

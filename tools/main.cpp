@@ -2,6 +2,7 @@
 // host blocks exactly as a host drives it.
 
 #include "Batch.h"
+#include "Messages.h"
 #include "Console.h"
 #include "SignalStop.h"
 
