@@ -1,9 +1,6 @@
-// The spectral thinner's third-octave contrast analysis, shared by all
-// resolutions: which bands sit below their neighbours, and by how much.
+#include "ContrastAnalysis.h"
 
-#include "BodyBand.h"
 #include "LevelTilt.h"
-#include "SpectralThinner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,43 +20,33 @@ namespace
     constexpr int neighbourReach = 4;
     constexpr double neighbourFalloffDb = 1.5, excessMarginDb = 3.0, excessLimitDb = 24.0;
     constexpr double excessCoef = 0.35;
-
-    constexpr double bodyCentreHz = bodyBand::centreHz;
-    constexpr double bodySigmaOctaves = 1.0191948360794971;  // a 2.4-octave bell: 2.4 / 2.3548
 }
 
-double SpectralThinner::bodyWeightAt (double freq) noexcept
-{
-    if (freq <= 0.0)
-        return 0.0;
-    const double x = std::log2 (freq / bodyCentreHz) / bodySigmaOctaves;
-    return std::exp (-0.5 * x * x);
-}
-
-double SpectralThinner::bandPositionAt (double freq) noexcept
+double ContrastAnalysis::bandPositionAt (double freq) noexcept
 {
     return freq <= 0.0 ? 0.0 : std::clamp (bandsPerOctave * std::log2 (freq / lowestBandHz), 0.0, (double) (numBands - 1));
 }
 
-void SpectralThinner::prepareBandTables()
+void ContrastAnalysis::prepare (double binHz, int lastBin, double sampleRate) noexcept
 {
-    const auto& res = *resolutions[0];
-    const int lastBin = res.bins - 2;
-
     for (int i = 0; i < numBands; ++i)
     {
         const double fc = lowestBandHz * std::exp2 (i / bandsPerOctave);
-        const int lo = std::clamp ((int) std::ceil (fc * bandLowEdge / res.binHz), 1, lastBin);
+        const int lo = std::clamp ((int) std::ceil (fc * bandLowEdge / binHz), 1, lastBin);
         bandLo[(size_t) i] = lo;
-        bandHi[(size_t) i] = std::clamp ((int) std::floor (fc * bandHighEdge / res.binHz), lo, lastBin);
+        bandHi[(size_t) i] = std::clamp ((int) std::floor (fc * bandHighEdge / binHz), lo, lastBin);
         bandTilt[(size_t) i] = levelTilt::dbAt (fc);
         bandValid[(size_t) i] = fc < sampleRate / 2.0;
     }
+    reset();
+}
 
+void ContrastAnalysis::reset() noexcept
+{
     bandExcess.fill (0.0);
 }
 
-void SpectralThinner::analyseContrast (Resolution& res) noexcept
+void ContrastAnalysis::analyse (const double* smoothPower) noexcept
 {
     std::array<double, numBands> level {};
     double top = levelFloorDb;
@@ -68,7 +55,7 @@ void SpectralThinner::analyseContrast (Resolution& res) noexcept
     {
         double sum = 0.0;
         for (int k = bandLo[i]; k <= bandHi[i]; ++k)
-            sum += res.smoothPower[(size_t) k];
+            sum += smoothPower[k];
         level[i] = 10.0 * std::log10 (sum + 1e-30) + bandTilt[i];
         if (bandValid[i])
             top = std::max (top, level[i]);

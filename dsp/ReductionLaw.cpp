@@ -121,7 +121,7 @@ namespace
         for (int j = from; j <= to; ++j)
         {
             const double position = bandPosition[j];
-            const int i = std::min ((int) position, SpectralThinner::numBands - 2);
+            const int i = std::min ((int) position, ContrastAnalysis::numBands - 2);
             const double excess = bandExcess[i] + (bandExcess[i + 1] - bandExcess[i]) * (position - i);
 
             const SpectralThinner::BinFacts bin { curveValue[j], envelopeDb[j], levelDb[j], excess,
@@ -148,7 +148,7 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
 {
     const BinArrays bins { res.curveValue, res.envelopeDb.data(), res.levelDb.data(), res.bandPosition.data(),
                            res.bodyWeight.data(), res.harmonicMask.data(), res.transientHold.data() };
-    VANTREL_BEST (stepReductions, bins, bandExcess.data(), bodyEmphasis, settings, res.attackCoef, res.releaseCoef,
+    VANTREL_BEST (stepReductions, bins, contrast.excess().data(), harmonics.bodyEmphasis(), settings, res.attackCoef, res.releaseCoef,
                   res.reductionDb.data(), res.bandStart, res.bandEnd);
 
     const double maxDb = constantsFor (settings.character).limits.maxDb;

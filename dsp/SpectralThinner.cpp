@@ -1,4 +1,6 @@
 #include "SpectralThinner.h"
+
+#include "BodyBand.h"
 #include "SignalMath.h"
 
 #include "FastLog.h"
@@ -226,8 +228,8 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
                 res->bandEnd = k;
             }
 
-            res->bodyWeight[(size_t) k] = bodyWeightAt (f);
-            res->bandPosition[(size_t) k] = bandPositionAt (f);
+            res->bodyWeight[(size_t) k] = bodyBand::weightAt (f);
+            res->bandPosition[(size_t) k] = ContrastAnalysis::bandPositionAt (f);
         }
 
         if (res->bandStart < 2)
@@ -264,15 +266,10 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
         resolutions.push_back (std::move (res));
     }
 
-    synthesisFrame.assign ((size_t) resolutions[0]->size, 0.0);
-    const auto largestBins = (size_t) resolutions[0]->bins;
-    magnitude.assign (largestBins, 0.0);
-    workMagnitude.assign (largestBins, 0.0);
-    claimed.assign (largestBins, 0);
-    preparePitchGrid();
-    harmonicList.reserve (maxHarmonicEntries);
-    clearHarmonicList();
-    prepareBandTables();
+    const auto& large = *resolutions[0];
+    synthesisFrame.assign ((size_t) large.size, 0.0);
+    harmonics.prepare (large.binHz, large.size, large.analysisEnd, sampleRate);
+    contrast.prepare (large.binHz, large.bins - 2, sampleRate);
 
     flatCurve.assign ((size_t) resolutions[0]->bins, 1.0);
     for (auto& res : resolutions)
@@ -327,10 +324,8 @@ void SpectralThinner::reset() noexcept
 
     scheduler.reset();
 
-    clearHarmonicList();
-    harmonicity = 0.0;
-    bodyEmphasis = 1.0;
-    bandExcess.fill (0.0);
+    harmonics.reset();
+    contrast.reset();
 }
 
 void SpectralThinner::sizeCurveBins (CurveBins& bins) const
@@ -439,7 +434,7 @@ FrameStep SpectralThinner::runStep (int resolution, const FrameDue& frame, Frame
             if (settings.amount <= 0.0 && res.idle)
             {
                 if (isLargest)
-                    clearHarmonicList();
+                    harmonics.clear();
                 return numFrameSteps;
             }
             res.resuming = res.idle;
@@ -458,8 +453,8 @@ FrameStep SpectralThinner::runStep (int resolution, const FrameDue& frame, Frame
 
             if (isLargest)
             {
-                analyseHarmonics (res);
-                analyseContrast (res);
+                harmonics.analyse (res.smoothPower.data(), res.levelDb.data());
+                contrast.analyse (res.smoothPower.data());
             }
 
             buildEnvelope (res, settings.character);
@@ -591,6 +586,41 @@ void SpectralThinner::synthesise (Resolution& res, int outputPos, int skipped) n
 
         VANTREL_BEST (addWindowed, frame, window, overlapAddGain, accumulator + start, beforeWrap);
         VANTREL_BEST (addWindowed, frame + beforeWrap, window + beforeWrap, overlapAddGain, accumulator, count - beforeWrap);
+    }
+}
+
+void SpectralThinner::applyHarmonicMask (Resolution& res) const noexcept
+{
+    // The mask depends on the overtones alone, so it is drawn again only
+    // when they have changed (on the large FFT's frames), not on every
+    // frame of the smaller ones.
+    if (res.harmonicMaskVersion == harmonics.overtonesVersion())
+        return;
+    res.harmonicMaskVersion = harmonics.overtonesVersion();
+
+    // (At the lowest rates a band can be empty.)
+    for (int j = res.bandStart; j <= res.bandEnd; ++j)
+        res.harmonicMask[(size_t) j] = 0.0;
+
+    // A bump reaches 1.75 bins either side of its overtone; overtones more
+    // than three bins outside the band are passed over before the division.
+    constexpr double maskHalfWidthBins = 1.75;
+    const double lowestHz = (res.bandStart - 3) * res.binHz, highestHz = (res.bandEnd + 3) * res.binHz;
+
+    for (const auto& entry : harmonics.overtones())
+    {
+        if (entry.freq < lowestHz || entry.freq > highestHz)
+            continue;
+
+        const double pos = entry.freq / res.binHz;
+        const int from = std::max ((int) std::ceil (pos - maskHalfWidthBins), res.bandStart);
+        const int to = std::min ((int) std::floor (pos + maskHalfWidthBins), res.bandEnd);
+        for (int j = from; j <= to; ++j)
+        {
+            const double d = (j - pos) / maskHalfWidthBins;
+            const double bump = (1.0 - d * d) * (1.0 - d * d);
+            res.harmonicMask[(size_t) j] = std::max (res.harmonicMask[(size_t) j], entry.strength * bump);
+        }
     }
 }
 

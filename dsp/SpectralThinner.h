@@ -1,8 +1,10 @@
 #pragma once
 
 #include "CharacterLimits.h"
+#include "ContrastAnalysis.h"
 #include "Curve.h"
 #include "FrameScheduler.h"
+#include "HarmonicAnalysis.h"
 #include "RealFft.h"
 #include "SharedWindows.h"
 #include "ThinSettings.h"
@@ -38,9 +40,6 @@ class SpectralThinner : private FrameWork
 public:
     static constexpr int baseLatency = 4096;
     static constexpr int numResolutions = FrameScheduler::numResolutions;
-    static constexpr int numBands = 27;
-    static constexpr int maxSeries = 3;
-    static constexpr int maxHarmonicEntries = 768;  // three series of overtones 2..200 need 597
 
     /** In host blocks of at most a 128th of the large frame, that frame's
         work is spread over a few blocks, and its contribution to the first
@@ -53,13 +52,6 @@ public:
         −122 dB of its energy. Blocks longer than that give exactly what
         computing every frame whole gives. */
     static constexpr int largeGraceDivisor = 128;
-
-    /** One overtone to thin: where it is and how strongly, 0..1. */
-    struct HarmonicEntry
-    {
-        double freq;
-        double strength;
-    };
 
     /** Clean and Character differ only in these. */
     struct ModeConstants
@@ -193,15 +185,13 @@ public:
 
     [[nodiscard]] int getLatency() const noexcept { return latency; }
     [[nodiscard]] const Resolution& getResolution (int index) const noexcept { return *resolutions[(size_t) index]; }
-    [[nodiscard]] const std::vector<HarmonicEntry>& getHarmonicList() const noexcept { return harmonicList; }
-    [[nodiscard]] double getHarmonicity() const noexcept { return harmonicity; }
+    [[nodiscard]] const std::vector<HarmonicAnalysis::Overtone>& getHarmonicList() const noexcept { return harmonics.overtones(); }
+    [[nodiscard]] double getHarmonicity() const noexcept { return harmonics.harmonicity(); }
 
 private:
     FrameStep runStep (int resolution, const FrameDue& frame, FrameStep step, int samplesGoneOut) noexcept override;
     static void stream (Resolution& res, const double* const* input, double* const* output,
                         int offset, int numSamples) noexcept;
-    void analyseHarmonics (Resolution& res) noexcept;
-    void analyseContrast (Resolution& res) noexcept;
 
     // Steps of a frame, in order.
     static void analyseSpectrum (Resolution& res, int historyPos) noexcept;
@@ -214,14 +204,7 @@ private:
         due at, leaving out its first `skipped` samples, already gone out. */
     void synthesise (Resolution& res, int outputPos, int skipped) noexcept;
 
-    /** Empties the overtone list; every change to it counts a new version. */
-    void clearHarmonicList() noexcept;
-
-    void preparePitchGrid();
-    void prepareBandTables();
     [[nodiscard]] std::int64_t gridStartFor (double shareOfHop) const noexcept;
-    [[nodiscard]] static double bodyWeightAt (double freq) noexcept;
-    [[nodiscard]] static double bandPositionAt (double freq) noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;
@@ -230,18 +213,9 @@ private:
     std::vector<double> flatCurve;   // 1 at every bin of any size, until bins are given
     std::vector<std::unique_ptr<Resolution>> resolutions;
     FrameScheduler scheduler;
-    std::vector<HarmonicEntry> harmonicList;
-    std::uint64_t harmonicListVersion = 1;
-    double harmonicity = 0.0;
-    double bodyEmphasis = 1.0;
-    std::array<int, numBands> bandLo {}, bandHi {};
-    std::array<double, numBands> bandTilt {}, bandExcess {};
-    std::array<bool, numBands> bandValid {};
-    std::vector<double> magnitude, workMagnitude;
+    HarmonicAnalysis harmonics;   // on the large resolution's frames
+    ContrastAnalysis contrast;    // likewise
     std::vector<double> synthesisFrame;   // one frame at a time, so one for all sizes
-    std::vector<std::uint8_t> claimed;
-    std::vector<double> pitchGrid;
-    std::vector<double> gridPositions;   // for each grid pitch, its scored harmonics' bins
 };
 
 } // namespace vantrel
