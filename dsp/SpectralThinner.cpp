@@ -203,75 +203,75 @@ int SpectralThinner::latencyFor (double rate) noexcept
     return baseLatency * rateFactor (rate);
 }
 
+std::unique_ptr<SpectralThinner::Resolution> SpectralThinner::makeResolution (int index, double sampleRate, int latency, int numChannels)
+{
+    const int fftSize = (index == 0 ? largeFftSize : index == 1 ? mediumFftSize : smallFftSize) * rateFactor (sampleRate);
+    auto res = std::make_unique<Resolution> (sampleRate, fftSize, latency);
+
+    for (int k = 0; k < res->bins; ++k)
+    {
+        const double f = k * res->binHz;
+        const double share = crossoverShare (index, f);
+        res->crossover[(size_t) k] = share;
+        if (share > 0.0)
+        {
+            if (res->bandEnd < res->bandStart)
+                res->bandStart = k;
+            res->bandEnd = k;
+        }
+
+        res->bodyWeight[(size_t) k] = bodyBand::weightAt (f);
+        res->bandPosition[(size_t) k] = ContrastAnalysis::bandPositionAt (f);
+    }
+
+    if (res->bandStart < 2)
+        res->bandStart = 1;
+
+    if (index == 0)
+    {
+        res->analysisStart = 1;
+        res->analysisEnd = res->bins - 2;
+    }
+    else
+    {
+        // At low rates the small FFT's crossover share may be zero in
+        // every bin: its band is then empty and its frames change nothing.
+        const int reach = 2 * res->halfWidthCharacter[(size_t) std::max (res->bandEnd, 0)] + 2;
+        res->analysisStart = res->bandStart - reach < 2 ? 1 : res->bandStart - reach;
+        res->analysisEnd = std::min (res->bandEnd + reach, res->bins - 2);
+    }
+
+    // The band never reaches past the statistics: the Nyquist bin of the
+    // small FFT has no level of its own and is left alone like any bin
+    // outside a band.
+    res->bandEnd = std::min (res->bandEnd, res->analysisEnd);
+
+    res->channels.resize ((size_t) numChannels);
+    for (auto& ch : res->channels)
+    {
+        ch.history.assign ((size_t) res->historyLength, 0.0);
+        ch.accumulator.assign ((size_t) res->accumulatorLength, 0.0);
+        ch.re.assign ((size_t) res->bins, 0.0);
+        ch.im.assign ((size_t) res->bins, 0.0);
+    }
+    return res;
+}
+
 void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
 {
     sampleRate = newSampleRate;
     numChannels = newNumChannels;
-    const int r = rateFactor (sampleRate);
-    latency = baseLatency * r;
+    latency = latencyFor (sampleRate);
     resolutions.clear();
-
     for (int index = 0; index < numResolutions; ++index)
-    {
-        const int fftSize = (index == 0 ? largeFftSize : index == 1 ? mediumFftSize : smallFftSize) * r;
-        auto res = std::make_unique<Resolution> (sampleRate, fftSize, latency);
-
-        for (int k = 0; k < res->bins; ++k)
-        {
-            const double f = k * res->binHz;
-            const double share = crossoverShare (index, f);
-            res->crossover[(size_t) k] = share;
-            if (share > 0.0)
-            {
-                if (res->bandEnd < res->bandStart)
-                    res->bandStart = k;
-                res->bandEnd = k;
-            }
-
-            res->bodyWeight[(size_t) k] = bodyBand::weightAt (f);
-            res->bandPosition[(size_t) k] = ContrastAnalysis::bandPositionAt (f);
-        }
-
-        if (res->bandStart < 2)
-            res->bandStart = 1;
-
-        if (index == 0)
-        {
-            res->analysisStart = 1;
-            res->analysisEnd = res->bins - 2;
-        }
-        else
-        {
-            // At low rates the small FFT's crossover share may be zero in
-            // every bin: its band is then empty and its frames change nothing.
-            const int reach = 2 * res->halfWidthCharacter[(size_t) std::max (res->bandEnd, 0)] + 2;
-            res->analysisStart = res->bandStart - reach < 2 ? 1 : res->bandStart - reach;
-            res->analysisEnd = std::min (res->bandEnd + reach, res->bins - 2);
-        }
-
-        // The band never reaches past the statistics: the Nyquist bin of the
-        // small FFT has no level of its own and is left alone like any bin
-        // outside a band.
-        res->bandEnd = std::min (res->bandEnd, res->analysisEnd);
-
-        res->channels.resize ((size_t) numChannels);
-        for (auto& ch : res->channels)
-        {
-            ch.history.assign ((size_t) res->historyLength, 0.0);
-            ch.accumulator.assign ((size_t) res->accumulatorLength, 0.0);
-            ch.re.assign ((size_t) res->bins, 0.0);
-            ch.im.assign ((size_t) res->bins, 0.0);
-        }
-
-        resolutions.push_back (std::move (res));
-    }
+        resolutions.push_back (makeResolution (index, sampleRate, latency, numChannels));
 
     const auto& large = *resolutions[0];
     synthesisFrame.assign ((size_t) large.size, 0.0);
     harmonics.prepare (large.binHz, large.size, large.analysisEnd, sampleRate);
     contrast.prepare (large.binHz, large.bins - 2, sampleRate);
 
-    flatCurve.assign ((size_t) resolutions[0]->bins, 1.0);
+    flatCurve.assign ((size_t) large.bins, 1.0);
     for (auto& res : resolutions)
         res->curveValue = flatCurve.data();
 
@@ -281,7 +281,7 @@ void SpectralThinner::prepare (double newSampleRate, int newNumChannels)
         layout.hop[index] = resolutions[index]->hop;
         layout.slack[index] = resolutions[index]->slack;
     }
-    layout.grace = resolutions[0]->size / largeGraceDivisor;
+    layout.grace = large.size / largeGraceDivisor;
     scheduler.setGridStart (gridStartFor (gridPhase));
     scheduler.prepare (layout);
     reset();

@@ -205,6 +205,10 @@ private:
     void synthesise (Resolution& res, int outputPos, int skipped) noexcept;
 
     [[nodiscard]] std::int64_t gridStartFor (double shareOfHop) const noexcept;
+    /** Resolution `index` (0 large, 1 medium, 2 small) at a rate: its bins'
+        crossover shares, body weights and band positions, the band it
+        writes and the bins it analyses, and its streams. */
+    [[nodiscard]] static std::unique_ptr<Resolution> makeResolution (int index, double sampleRate, int latency, int numChannels);
 
     double sampleRate = 48000.0;
     int numChannels = 2;
