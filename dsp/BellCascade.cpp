@@ -59,14 +59,10 @@ namespace
         std::memcpy (values.data() + v * (int) (sizeof (q) / sizeof (double)), &q, sizeof (q));
     }
 
-    BellCascadeCoefficients coefficientsOf (const BellCoef& bell) noexcept
-    {
-        return { bell.a1, bell.a2, bell.a3, bell.m };
-    }
 
     template <int Channels>
     void setBell (typename BellCascade<Channels>::Lanes& lanes, int bell,
-                  const BellCascadeCoefficients& coef) noexcept
+                  const FilterSection& coef) noexcept
     {
         using L = Layout<Channels, 4>;
         const auto place = L::placeOf (bell);
@@ -260,7 +256,7 @@ void BellCascade<Channels>::load (const liveBells::ChannelState* states, const B
     using L = Layout<Channels, 4>;
     for (int b = 0; b < numBells; ++b)
     {
-        setBell<Channels> (lanes, b, coefficientsOf (*bells[(size_t) b]));
+        setBell<Channels> (lanes, b, *bells[(size_t) b]);
         for (int c = 0; c < Channels; ++c)
         {
             lanes.s0[L::placeOf (b)][L::laneOf (b, c)] = states[c].s[(size_t) (2 * b)];
@@ -275,7 +271,7 @@ void BellCascade<Channels>::changeAt (int position, const Bells& bells) noexcept
     auto& change = changes[(size_t) numChanges++];
     change.position = position;
     for (size_t b = 0; b < bells.size(); ++b)
-        change.bells[b] = coefficientsOf (*bells[b]);
+        change.bells[b] = *bells[b];
 }
 
 template <int Channels>

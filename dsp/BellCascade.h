@@ -8,12 +8,6 @@
 namespace vantrel
 {
 
-/** What the skewed cascade reads of a bell. */
-struct BellCascadeCoefficients
-{
-    double a1 = 0.0, a2 = 0.0, a3 = 0.0, m = 0.0;
-};
-
 /** The nineteen bells of the Live thinner on one or two channels, in four
     groups that run skewed.
 
@@ -37,7 +31,7 @@ public:
     static_assert (Channels == 1 || Channels == 2, "mono or stereo");
 
     /** The bells in cascade order, where the thinner keeps them. */
-    using Bells = std::array<const BellCoef*, liveBells::numBells>;
+    using Bells = std::array<const FilterSection*, liveBells::numBells>;
 
     static constexpr int numGroups = 4;
     static constexpr int groupSize = (liveBells::numBells + numGroups - 1) / numGroups;
@@ -66,12 +60,10 @@ public:
         alignas (64) std::array<LaneValues, groupSize> a1 {}, a2 {}, a3 {}, m {}, s0 {}, s1 {};
     };
 
-    using Coefficients = BellCascadeCoefficients;
-
     struct Change
     {
         int position = 0;
-        std::array<Coefficients, liveBells::numBells> bells {};
+        std::array<FilterSection, liveBells::numBells> bells {};
     };
 
 private:

@@ -13,7 +13,7 @@ namespace vantrel
 
 namespace
 {
-    using BatchValues = std::array<double, BellCoef::maxBatch>;
+    using BatchValues = std::array<double, FilterSection::maxBatch>;
 
     /** What `setGain` reads and writes of a batch of bells, one array each. */
     struct GainBatch
@@ -37,17 +37,28 @@ namespace
     }
 }
 
-void BellCoef::setFrequency (double freq, double rate) noexcept
+FilterSection FilterSection::lowPass (double damping, double cutoff, double sampleRate) noexcept
+{
+    FilterSection s;
+    s.Q = 1.0 / damping;
+    s.g = std::tan (std::numbers::pi * cutoff / sampleRate);
+    s.a1 = 1.0 / (1.0 + s.g * (s.g + damping));
+    s.a2 = s.g * s.a1;
+    s.a3 = s.g * s.a2;
+    return s;
+}
+
+void FilterSection::setFrequency (double freq, double rate) noexcept
 {
     setFrequencies (this, &freq, 1, rate);
 }
 
-void BellCoef::setGain (double gainDb) noexcept
+void FilterSection::setGain (double gainDb) noexcept
 {
     setGains (this, &gainDb, 1);
 }
 
-void BellCoef::setFrequencies (BellCoef* bells, const double* freqs, int count, double rate) noexcept
+void FilterSection::setFrequencies (FilterSection* bells, const double* freqs, int count, double rate) noexcept
 {
     assert (count <= maxBatch);
     BatchValues angles {};
@@ -58,7 +69,7 @@ void BellCoef::setFrequencies (BellCoef* bells, const double* freqs, int count, 
         bells[i].g = angles[i];
 }
 
-void BellCoef::setGains (BellCoef* bells, const double* gainsDb, int count) noexcept
+void FilterSection::setGains (FilterSection* bells, const double* gainsDb, int count) noexcept
 {
     // 10^(gainDb/40) through exp, which costs half of pow.
     constexpr double ln10Over40 = std::numbers::ln10 / 40.0;

@@ -3,12 +3,17 @@
 namespace vantrel
 {
 
-/** Coefficients of one trapezoidal state-variable filter section, set up as
-    a bell (peaking) filter: output x + m·band, so m = 0 is transparent. Its
-    low-pass output serves the pitch tracker's anti-aliasing filter. */
-struct BellCoef
+/** Coefficients of one trapezoidal state-variable filter section. Set up
+    as a bell (peaking) filter by `setFrequency` and `setGain`: output
+    x + m·band, so m = 0 is transparent. Or as a low-pass by `lowPass`: its
+    low-pass output, as the pitch tracker's anti-aliasing filter takes it. */
+struct FilterSection
 {
     double g = 0.0, Q = 1.0, a1 = 1.0, a2 = 0.0, a3 = 0.0, m = 0.0;
+
+    /** A low-pass section with cutoff `cutoff` and damping k = 1/Q (a
+        Butterworth filter's sections each have their own). */
+    [[nodiscard]] static FilterSection lowPass (double damping, double cutoff, double sampleRate) noexcept;
 
     void setFrequency (double freq, double rate) noexcept;
     void setGain (double gainDb) noexcept;
@@ -18,8 +23,8 @@ struct BellCoef
 
     /** `setFrequency` and `setGain` of `count` bells at once, each with its
         own value: their tangents and exponentials run as vectors. */
-    static void setFrequencies (BellCoef* bells, const double* freqs, int count, double rate) noexcept;
-    static void setGains (BellCoef* bells, const double* gainsDb, int count) noexcept;
+    static void setFrequencies (FilterSection* bells, const double* freqs, int count, double rate) noexcept;
+    static void setGains (FilterSection* bells, const double* gainsDb, int count) noexcept;
 
     /** One step of the section with states s[0], s[1]; returns the band
         output and leaves the low-pass output in `low`. `Sample` is a

@@ -43,7 +43,8 @@ namespace
         return h * f / b;
     }
 
-    constexpr double quietAmplitudePerSample = 1e-5;   // below it, over the frame, nothing is searched
+    constexpr double quietAmplitudePerSample = 1e-5;
+    constexpr double flatPeakDb = 1e-9;   // a peak flatter than this is taken at its bin   // below it, over the frame, nothing is searched
 }
 
 void HarmonicAnalysis::prepare (double newBinHz, int fftSize, int lastBin, double newSampleRate)
@@ -235,9 +236,7 @@ void HarmonicAnalysis::measurePartials (Series& record, double refined, const Se
 
             if (peakPower >= P[peak - 1] && peakPower >= P[peak + 1] && peakPower > 2.0 * localMean)
             {
-                const double l = levelDb[peak - 1], c = levelDb[peak], r = levelDb[peak + 1];
-                const double den = l - 2.0 * c + r;
-                const double delta = den < -1e-9 ? std::clamp (0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+                const double delta = parabolicVertex (levelDb[peak - 1], levelDb[peak], levelDb[peak + 1], Turn::highest, flatPeakDb);
 
                 for (int k = peak - 1; k <= peak + 1; ++k)
                     if (claimed[(size_t) k] == 0)

@@ -97,7 +97,7 @@ namespace
 
     // Runs x through `count` bells in series, each with its two states; the
     // signal stays in a register from bell to bell.
-    inline double cascade (const BellCoef* bells, int count, double x, double* state) noexcept
+    inline double cascade (const FilterSection* bells, int count, double x, double* state) noexcept
     {
         for (int b = 0; b < count; ++b, state += 2)
         {
@@ -146,7 +146,7 @@ namespace
             {
                 Quad band, low;
                 const Quad x = Quad {} + mono[i];
-                BellCoef::sectionStep (lanes.a1[v], lanes.a2[v], lanes.a3[v], x,
+                FilterSection::sectionStep (lanes.a1[v], lanes.a2[v], lanes.a3[v], x,
                                                     lanes.s0[v], lanes.s1[v], band, low);
                 const Quad bp = band / lanes.q[v];
                 const Quad magnitude = bp < 0.0 ? -bp : bp;
@@ -225,9 +225,9 @@ namespace
         }
     }
 
-    BellCoef makeBell (double q, double freq, double sampleRate)
+    FilterSection makeBell (double q, double freq, double sampleRate)
     {
-        BellCoef bell;
+        FilterSection bell;
         bell.Q = q;
         bell.setFrequency (freq, sampleRate);
         bell.setGain (0.0);
@@ -448,9 +448,9 @@ void LiveThinner::processCascaded (const double* const* input, double* const* ou
     }
 }
 
-std::array<const BellCoef*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
+std::array<const FilterSection*, LiveThinner::numBells> LiveThinner::cascadeBells() const noexcept
 {
-    std::array<const BellCoef*, numBells> where {};
+    std::array<const FilterSection*, numBells> where {};
     for (size_t b = 0; b < where.size(); ++b)
         where[b] = &bells[b];
     return where;
@@ -526,8 +526,8 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
         gainsDb[firstHarmonicBell + ii] = -harmonicReduction[ii];
     }
 
-    BellCoef::setFrequencies (&bells[firstHarmonicBell], harmonicHz.data(), numFollowing, sampleRate);
-    BellCoef::setGains (bells.data(), gainsDb.data(), numBells);
+    FilterSection::setFrequencies (&bells[firstHarmonicBell], harmonicHz.data(), numFollowing, sampleRate);
+    FilterSection::setGains (bells.data(), gainsDb.data(), numBells);
 }
 
 void LiveThinner::effectiveCurve (float* destination) const noexcept

@@ -38,7 +38,6 @@ public:
     static constexpr int curveSamples = 96;
     static constexpr int appliedPoints = FrequencyAxis::numPoints;
 
-    using BellCoef = vantrel::BellCoef;
     using ChannelState = liveBells::ChannelState;
     using PitchTracker = vantrel::PitchTracker;
 
@@ -79,7 +78,7 @@ public:
     [[nodiscard]] double getBodyReduction() const noexcept { return bodyReduction; }
     [[nodiscard]] double getHarmonicReduction (int bell) const noexcept { return harmonicReduction[(std::size_t) bell]; }
     [[nodiscard]] double getHarmonicBellFrequency (int bell) const noexcept;
-    [[nodiscard]] const BellCoef& getHarmonicBell (int bell) const noexcept { return bells[(std::size_t) (firstHarmonicBell + bell)]; }
+    [[nodiscard]] const FilterSection& getHarmonicBell (int bell) const noexcept { return bells[(std::size_t) (firstHarmonicBell + bell)]; }
     [[nodiscard]] double getSmoothedPitch() const noexcept { return smoothedPitch; }
     [[nodiscard]] double getSmoothedVoicing() const noexcept { return smoothedVoicing; }
 
@@ -108,7 +107,7 @@ private:
                           int numSamples, const ThinSettings& settings) noexcept;
 
     /** Where the nineteen processing bells are, for the cascades. */
-    [[nodiscard]] std::array<const BellCoef*, numBells> cascadeBells() const noexcept;
+    [[nodiscard]] std::array<const FilterSection*, numBells> cascadeBells() const noexcept;
 
     double sampleRate = 48000.0;
     int numChannels = 2;
@@ -116,7 +115,7 @@ private:
     std::array<double, numBands> bandFreq {};
     CurveTable flatCurveTable;                       // until a table is given
     const CurveTable* curveTable = &flatCurveTable;
-    std::array<BellCoef, numBands> analysisBells {};
+    std::array<FilterSection, numBands> analysisBells {};
     std::array<double, 2 * numBands> analysisState {};
     std::array<double, numBands> bandPeak {}, bandMeanSquare {};
     std::array<double, numBands> peakDecay {}, meanSquareCoef {};
@@ -128,7 +127,7 @@ private:
     // The processing bells in cascade order: the bands', the body's, the
     // harmonics'.
     static constexpr int bodyBell = numBands, firstHarmonicBell = numBands + 1;
-    std::array<BellCoef, numBells> bells {};
+    std::array<FilterSection, numBells> bells {};
     std::vector<ChannelState> channelStates;          // for more than two channels, and to start the cascades
     std::tuple<BellCascade<1>, BellCascade<2>> cascades;   // mono and stereo keep their states here
     bool cascadeLoaded = false;

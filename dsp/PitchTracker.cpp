@@ -1,4 +1,6 @@
 #include "PitchTracker.h"
+
+#include "SignalMath.h"
 #include "VectorClones.h"
 
 #include <algorithm>
@@ -17,19 +19,8 @@ namespace
     constexpr double dipThreshold = 0.15;
     constexpr double silentMeanSquare = 1e-9;
 
-    // A fourth-order Butterworth low-pass as two sections: k = 1/Q.
+    // A fourth-order Butterworth low-pass as two sections: their k = 1/Q.
     constexpr double firstSectionK = 1.8477457501847745, secondSectionK = 0.765345170671973;
-
-    BellCoef lowpassSection (double k, double cutoff, double sampleRate)
-    {
-        BellCoef s;
-        s.Q = 1.0 / k;
-        s.g = std::tan (std::numbers::pi * cutoff / sampleRate);
-        s.a1 = 1.0 / (1.0 + s.g * (s.g + k));
-        s.a2 = s.g * s.a1;
-        s.a3 = s.g * s.a2;
-        return s;
-    }
 
     constexpr int lagsAtOnce = 4;
 
@@ -109,8 +100,8 @@ void PitchTracker::prepare (double sampleRate)
     maxLag = (int) (decimatedRate / lowestPitchHz);
 
     const double cutoff = std::min (0.49 * sampleRate, cutoffShareOfDecimated * decimatedRate);
-    lowpass1 = lowpassSection (firstSectionK, cutoff, sampleRate);
-    lowpass2 = lowpassSection (secondSectionK, cutoff, sampleRate);
+    lowpass1 = FilterSection::lowPass (firstSectionK, cutoff, sampleRate);
+    lowpass2 = FilterSection::lowPass (secondSectionK, cutoff, sampleRate);
 
     buffer.assign ((size_t) (maxLag + windowSize + 1), 0.0);
     difference.assign ((size_t) (maxLag + 2), 0.0);
@@ -217,10 +208,8 @@ void PitchTracker::estimate() noexcept
     double period = tau;
     if (tau > minLag && tau < maxLag - 1)
     {
-        const double before = difference[(size_t) tau - 1], at = difference[(size_t) tau], after = differenceAt (tau + 1);
-        const double curvature = before - 2.0 * at + after;
-        if (curvature > 1e-12)
-            period += std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
+        constexpr double flatDip = 1e-12;   // a dip flatter than this is taken at its lag
+        period += parabolicVertex (difference[(size_t) tau - 1], difference[(size_t) tau], differenceAt (tau + 1), Turn::lowest, flatDip);
     }
 
     frequency = decimatedRate / period;

@@ -40,7 +40,7 @@ private:
     int decimationCounter = 0;
     int minLag = 2, maxLag = 2;
     int hopCounter = 0;
-    BellCoef lowpass1, lowpass2;
+    FilterSection lowpass1, lowpass2;
     std::array<double, 4> lowpassState {};
     std::vector<double> buffer, difference;
 };

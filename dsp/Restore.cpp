@@ -197,13 +197,13 @@ void Restore::measure() noexcept
 
     if (best >= 1 && best + 1 < candidates.size())
     {
-        const double l = fullnessChange[best - 1], r = fullnessChange[best + 1];
-        const double den = l - 2.0 * b + r;
-        if (den > 1e-9)
+        // The candidates are not evenly spaced: the vertex is taken that
+        // share of the way to the neighbour on its side.
+        constexpr double flatTroughDb = 1e-9;
+        if (const double D = parabolicVertex (fullnessChange[best - 1], b, fullnessChange[best + 1], Turn::lowest, flatTroughDb); D != 0.0)
         {
-            const double D = 0.5 * (l - r) / den;
             const double towards = D > 0.0 ? candidates[best + 1] : candidates[best - 1];
-            drive += (towards - drive) * std::min (std::abs (D), 0.5);
+            drive += (towards - drive) * std::abs (D);
         }
     }
 

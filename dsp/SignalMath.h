@@ -2,6 +2,7 @@
 
 #include "ScalarMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -42,6 +43,24 @@ namespace vantrel
 [[nodiscard]] inline double smoothstep (double x) noexcept
 {
     return x * x * (3.0 - 2.0 * x);
+}
+
+/** Which turn of a curve a parabola's vertex is sought at. */
+enum class Turn
+{
+    lowest,
+    highest
+};
+
+/** Where the parabola through three equally spaced values has its vertex,
+    as an offset in steps from the middle one, held to ±0.5. The parabola
+    must curve the way `turn` says by more than `flatness` (in the values'
+    units): otherwise the middle value is taken as it is, and 0 returned. */
+[[nodiscard]] inline double parabolicVertex (double before, double at, double after, Turn turn, double flatness) noexcept
+{
+    const double curvature = before - 2.0 * at + after;
+    const bool turns = turn == Turn::lowest ? curvature > flatness : curvature < -flatness;
+    return turns ? std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
 }
 
 /** The periodic Hann window's value at `i` of `size`. */

@@ -52,7 +52,7 @@ TEST (VectorMath, EveryCountAgreesWithTheStandardLibrary)
 TEST (VectorMath, BellsSetTogetherMatchBellsSetOneByOne)
 {
     // The batch setters give each bell what setting it alone gives.
-    std::vector<vantrel::BellCoef> together (19), alone (19);
+    std::vector<vantrel::FilterSection> together (19), alone (19);
     std::vector<double> freqs, gains;
     for (int b = 0; b < 19; ++b)
     {
@@ -62,8 +62,8 @@ TEST (VectorMath, BellsSetTogetherMatchBellsSetOneByOne)
         alone[(size_t) b].setFrequency (freqs.back(), 48000.0);
         alone[(size_t) b].setGain (gains.back());
     }
-    vantrel::BellCoef::setFrequencies (together.data(), freqs.data(), 19, 48000.0);
-    vantrel::BellCoef::setGains (together.data(), gains.data(), 19);
+    vantrel::FilterSection::setFrequencies (together.data(), freqs.data(), 19, 48000.0);
+    vantrel::FilterSection::setGains (together.data(), gains.data(), 19);
 
     for (size_t b = 0; b < together.size(); ++b)
     {
