@@ -14,7 +14,7 @@ namespace vantrel
 {
 
 /** The signal chain between the plug-in and its stages, in place on 64-bit
-    channel arrays, in chunks of at most 32 samples.
+    channel arrays, in chunks of at most `maxChunk` samples.
 
     Per chunk: smooth the settings (20 ms), restore soft clipping, let the
     active thinner produce the component to remove, delay the dry and the

@@ -43,8 +43,8 @@ namespace
         return h * f / b;
     }
 
-    constexpr double quietAmplitudePerSample = 1e-5;
-    constexpr double flatPeakDb = 1e-9;   // a peak flatter than this is taken at its bin   // below it, over the frame, nothing is searched
+    constexpr double quietAmplitudePerSample = 1e-5;   // below it, over the frame, nothing is searched
+    constexpr double flatPeakDb = 1e-9;                // a peak flatter than this is taken at its bin
 }
 
 void HarmonicAnalysis::prepare (double newBinHz, int fftSize, int lastBin, double newSampleRate)

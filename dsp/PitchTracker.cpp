@@ -17,7 +17,7 @@ namespace
     constexpr double highestPitchHz = 1000.0, lowestPitchHz = 45.0;
     constexpr double cutoffShareOfDecimated = 0.3;
     constexpr double dipThreshold = 0.15;
-    constexpr double silentMeanSquare = 1e-9;
+    constexpr double untrackedMeanSquare = 1e-9;           // −90 dBFS: quieter windows have no pitch
 
     // A fourth-order Butterworth low-pass as two sections: their k = 1/Q.
     constexpr double firstSectionK = 1.8477457501847745, secondSectionK = 0.765345170671973;
@@ -147,7 +147,7 @@ void PitchTracker::estimate() noexcept
     for (int j = 0; j < windowSize; ++j)
         energy += buffer[(size_t) j] * buffer[(size_t) j];
 
-    if (energy < windowSize * silentMeanSquare)
+    if (energy < windowSize * untrackedMeanSquare)
     {
         frequency = 0.0;
         aperiodicity = 1.0;

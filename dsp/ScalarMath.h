@@ -9,7 +9,7 @@
 #endif
 
 /** The exponential, logarithm and power of one value that the control
-    steps take a few of every 32 samples (smoothing coefficients, gains in
+    steps take a few times in every chunk (smoothing coefficients, gains in
     dB, the pitch's logarithm). Windows' C library computes them on the x87
     unit, several times slower than glibc; there they are ours
     (PortableMath.h, within a few ulps), elsewhere the C library's. */
