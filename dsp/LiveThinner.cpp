@@ -160,9 +160,9 @@ namespace
 
     // A cut moves toward its target, quickly when it deepens, slowly when it
     // eases, and snaps to 0 when negligible.
-    [[gnu::always_inline]] inline double smoothedReduction (double r, double target, double attackCoef, double releaseCoef) noexcept
+    [[gnu::always_inline]] inline double smoothedReduction (double reduction, double target, double attackCoef, double releaseCoef) noexcept
     {
-        const double next = r + (target - r) * (r < target ? attackCoef : releaseCoef);
+        const double next = reduction + (target - reduction) * (reduction < target ? attackCoef : releaseCoef);
         return next < snapReductionDb ? 0.0 : next;
     }
 
@@ -190,7 +190,7 @@ namespace
     // neighbours (contrast) and the lower its crest factor (density), held
     // back on onsets, scaled by Amount and the curve, then smoothed.
     VANTREL_VECTOR_CLONES
-    void stepBandReductions (BandStep& step, const ModeConstants& k, double amount, double attackCoef, double releaseCoef) noexcept
+    void stepBandReductions (BandStep& step, const ModeConstants& mode, double strength, double attackCoef, double releaseCoef) noexcept
     {
         constexpr int n = LiveThinner::numBands, reach = neighbourReach;
         static_assert (reach == 2, "the near and far neighbours below are one and two bands away");
@@ -215,13 +215,13 @@ namespace
             const double far = std::max (level[b], level[b + 2 * reach]) - farNeighbourFalloffDb;
             const double neighbour = std::max (std::max (lowestLevelDb, near), far);
 
-            const double intensity = amount * step.curve[b];
-            const double contrast = std::min (k.contrastCap, k.contrastScale * std::max (neighbour - own - contrastMarginDb, 0.0));
-            const double density = k.densityDb * std::clamp ((denseCrestDb - crest[b]) / crestRangeDb, 0.0, 1.0);
-            const double guard = 1.0 - k.limits.onsetGuard * std::clamp ((crest[b] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
+            const double intensity = strength * step.curve[b];
+            const double contrast = std::min (mode.contrastCap, mode.contrastScale * std::max (neighbour - own - contrastMarginDb, 0.0));
+            const double density = mode.densityDb * std::clamp ((denseCrestDb - crest[b]) / crestRangeDb, 0.0, 1.0);
+            const double guard = 1.0 - mode.limits.onsetGuard * std::clamp ((crest[b] - onsetCrestDb) / crestRangeDb, 0.0, 1.0);
             const double d = step.meanSquare[b] > quietEnergy ? guard * (contrast + density) * intensity : 0.0;
 
-            step.reduction[b] = smoothedReduction (step.reduction[b], std::min (intensity * k.limits.maxDb, d), attackCoef, releaseCoef);
+            step.reduction[b] = smoothedReduction (step.reduction[b], std::min (intensity * mode.limits.maxDb, d), attackCoef, releaseCoef);
         }
     }
 
@@ -458,11 +458,11 @@ std::array<const FilterSection*, LiveThinner::numBells> LiveThinner::cascadeBell
 
 void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 {
-    const auto& k = settings.character ? character : clean;
+    const auto& mode = settings.character ? character : clean;
 
-    auto smoothTowards = [this] (double& r, double target)
+    auto smoothTowards = [this] (double& reduction, double target)
     {
-        r = smoothedReduction (r, target, attackCoef, releaseCoef);
+        reduction = smoothedReduction (reduction, target, attackCoef, releaseCoef);
     };
 
     BandStep step;
@@ -472,7 +472,7 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     step.reduction = bandReduction;
     VANTREL_BEST (bandLogArguments, step);
     vectorMath::log (step.logs.data(), step.logs.data(), (int) step.logs.size());
-    VANTREL_BEST (stepBandReductions, step, k, settings.amount, attackCoef, releaseCoef);
+    VANTREL_BEST (stepBandReductions, step, mode, settings.strength, attackCoef, releaseCoef);
     bandReduction = step.reduction;
 
     // Every bell's gain, set for all of them at once at the end.
@@ -492,9 +492,9 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
     if (total > quietEnergy)
     {
         const auto& applied = curveTable->appliedCurve;
-        const double intensity = settings.amount * (bodyCurveLow * applied[bodyCurvePoint] + bodyCurveHigh * applied[bodyCurvePoint + 1]);
+        const double intensity = settings.strength * (bodyCurveLow * applied[bodyCurvePoint] + bodyCurveHigh * applied[bodyCurvePoint + 1]);
         const double share = std::clamp (bodyEnergy / (total + powerFloor) * bodyShareScale + bodyShareBase, bodyShareBase, bodyShareMost);
-        bodyTarget = std::min (intensity * k.limits.maxDb, share * settings.body * intensity * k.limits.bodyDb);
+        bodyTarget = std::min (intensity * mode.limits.maxDb, share * settings.body * intensity * mode.limits.bodyDb);
     }
     smoothTowards (bodyReduction, bodyTarget);
     gainsDb[bodyBell] = -bodyReduction;
@@ -517,8 +517,8 @@ void LiveThinner::updateControl (const ThinSettings& settings) noexcept
 
         if (following)
         {
-            const double c = settings.amount * appliedAtLog (pitchLog + harmonicLogs[ii]);
-            target = std::min (k.limits.maxDb * c, c * settings.harmonics * k.limits.harmonicDb * overtoneRise (i + 2) * smoothedVoicing);
+            const double c = settings.strength * appliedAtLog (pitchLog + harmonicLogs[ii]);
+            target = std::min (mode.limits.maxDb * c, c * settings.harmonics * mode.limits.harmonicDb * overtoneRise (i + 2) * smoothedVoicing);
             ++numFollowing;
         }
 

@@ -26,17 +26,17 @@ namespace
     // The reduction law's two per-bin steps, written once here and inlined
     // into the frame's loop over the bins.
     [[gnu::always_inline]] inline double reductionTarget (const SpectralThinner::BinFacts& bin, const ThinSettings& settings,
-                                                          const SpectralThinner::ModeConstants& k) noexcept
+                                                          const SpectralThinner::ModeConstants& mode) noexcept
     {
-        const double drive = settings.amount * bin.curveValue;
+        const double drive = settings.strength * bin.curveValue;
 
-        const double valley = std::min (k.valleyLimit, k.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
-        const double contrast = std::min (k.contrastLimit, k.contrastScale * bin.contrastExcess);
-        const double body = settings.body * k.limits.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
-        const double harmonics = settings.harmonics * k.limits.harmonicDb * bin.harmonicMask;
+        const double valley = std::min (mode.valleyLimit, mode.valleyScale * std::max (bin.envelopeDb - bin.levelDb - valleyMarginDb, 0.0));
+        const double contrast = std::min (mode.contrastLimit, mode.contrastScale * bin.contrastExcess);
+        const double body = settings.body * mode.limits.bodyDb * bin.bodyWeight * bin.bodyEmphasis;
+        const double harmonics = settings.harmonics * mode.limits.harmonicDb * bin.harmonicMask;
 
         const double sum = (body + harmonics + contrast + valley) * drive;
-        return (1.0 - k.limits.onsetGuard * bin.transientHold) * std::min (sum, drive * k.limits.maxDb);
+        return (1.0 - mode.limits.onsetGuard * bin.transientHold) * std::min (sum, drive * mode.limits.maxDb);
     }
 
     [[gnu::always_inline]] inline double reductionStep (double current, double target, double transientHold,
@@ -117,7 +117,7 @@ namespace
         const double* __restrict harmonicMask = bins.harmonicMask;
         const double* __restrict transientHold = bins.transientHold;
 
-        const SpectralThinner::ModeConstants k = constantsFor (settings.character);
+        const SpectralThinner::ModeConstants mode = constantsFor (settings.character);
         for (int j = from; j <= to; ++j)
         {
             const double position = bandPosition[j];
@@ -127,7 +127,7 @@ namespace
             const SpectralThinner::BinFacts bin { curveValue[j], envelopeDb[j], levelDb[j], excess,
                                                   bodyWeight[j], bodyEmphasis, harmonicMask[j], transientHold[j] };
 
-            reductionDb[j] = reductionStep (reductionDb[j], reductionTarget (bin, settings, k),
+            reductionDb[j] = reductionStep (reductionDb[j], reductionTarget (bin, settings, mode),
                                             transientHold[j], attackCoef, releaseCoef);
         }
     }
@@ -152,7 +152,7 @@ bool SpectralThinner::updateReductions (Resolution& res, const ThinSettings& set
                   res.reductionDb.data(), res.bandStart, res.bandEnd);
 
     const double maxDb = constantsFor (settings.character).limits.maxDb;
-    VANTREL_BEST (stayingExponents, res.reductionDb.data(), res.curveValue, settings.amount * maxDb,
+    VANTREL_BEST (stayingExponents, res.reductionDb.data(), res.curveValue, settings.strength * maxDb,
                   res.removeFraction.data(), res.bandStart, res.bandEnd);
 
     double* fraction = res.removeFraction.data();

@@ -156,9 +156,9 @@ namespace
         }
     }
 
-    double meanOver (const std::vector<double>& prefixSum, Range r) noexcept
+    double meanOver (const std::vector<double>& prefixSum, Range range) noexcept
     {
-        return (prefixSum[(size_t) r.hi + 1] - prefixSum[(size_t) r.lo]) / (r.hi - r.lo + 1);
+        return (prefixSum[(size_t) range.hi + 1] - prefixSum[(size_t) range.lo]) / (range.hi - range.lo + 1);
     }
 }
 
@@ -331,8 +331,8 @@ void SpectralThinner::reset() noexcept
 void SpectralThinner::sizeCurveBins (CurveBins& bins) const
 {
     bins.resize (resolutions.size());
-    for (size_t r = 0; r < resolutions.size(); ++r)
-        bins[r].assign ((size_t) resolutions[r]->bins, 1.0);
+    for (size_t index = 0; index < resolutions.size(); ++index)
+        bins[index].assign ((size_t) resolutions[index]->bins, 1.0);
 }
 
 void SpectralThinner::fillCurveBins (const Curve& newCurve, CurveBins& bins) const noexcept
@@ -347,18 +347,18 @@ void SpectralThinner::fillCurveBins (const Curve& newCurve, CurveBins& bins) con
     // they were sized with): at high rates most bins of the large FFT lie
     // above its band, and evaluating them would cost the editing thread a
     // millisecond per edit for nothing.
-    for (size_t r = 0; r < resolutions.size(); ++r)
+    for (size_t index = 0; index < resolutions.size(); ++index)
     {
-        const auto& res = *resolutions[r];
+        const auto& res = *resolutions[index];
         for (int k = res.bandStart; k <= res.bandEnd; ++k)
-            bins[r][(size_t) k] = newCurve.count <= 0 ? 1.0 : newCurve.valueAt (std::max (k * res.binHz, lowestEvaluatedHz));
+            bins[index][(size_t) k] = newCurve.count <= 0 ? 1.0 : newCurve.valueAt (std::max (k * res.binHz, lowestEvaluatedHz));
     }
 }
 
 void SpectralThinner::useCurveBins (const CurveBins& bins) noexcept
 {
-    for (size_t r = 0; r < resolutions.size(); ++r)
-        resolutions[r]->curveValue = bins[r].data();
+    for (size_t index = 0; index < resolutions.size(); ++index)
+        resolutions[index]->curveValue = bins[index].data();
 }
 
 //==============================================================================
@@ -431,7 +431,7 @@ FrameStep SpectralThinner::runStep (int resolution, const FrameDue& frame, Frame
     switch (step)
     {
         case spectrumStep:
-            if (settings.amount <= 0.0 && res.idle)
+            if (settings.strength <= 0.0 && res.idle)
             {
                 if (isLargest)
                     harmonics.clear();
@@ -462,7 +462,7 @@ FrameStep SpectralThinner::runStep (int resolution, const FrameDue& frame, Frame
 
             if (updateReductions (res, settings))
                 return synthesisStep;
-            if (settings.amount <= 0.0)
+            if (settings.strength <= 0.0)
                 res.idle = res.bandEnd < res.bandStart
                         || std::all_of (res.reductionDb.begin() + res.bandStart, res.reductionDb.begin() + res.bandEnd + 1,
                                         [] (double x) { return x == 0.0; });

@@ -16,7 +16,7 @@ namespace
 ThinSettings ThinSettings::fromSmoothed (double amountFraction, double shapeFraction, bool character) noexcept
 {
     ThinSettings s;
-    s.amount = amountFraction > 0.0 ? scalar::pow (amountFraction, amountExponent) : 0.0;
+    s.strength = amountFraction > 0.0 ? scalar::pow (amountFraction, amountExponent) : 0.0;
     s.harmonics = std::min (2.0 * (1.0 - shapeFraction), 1.0);
     s.body = std::min (2.0 * shapeFraction, 1.0);
     s.character = character;

@@ -103,7 +103,7 @@ TEST (ThinSettings, ShapeSplitsIntoHarmonicsAndBody)
         EXPECT_DOUBLE_EQ (s.body, c.body) << c.shape;
     }
 
-    EXPECT_EQ (vantrel::ThinSettings::fromSmoothed (0.0, 0.5, false).amount, 0.0);
-    EXPECT_DOUBLE_EQ (vantrel::ThinSettings::fromSmoothed (0.5, 0.5, true).amount, std::pow (0.5, 0.7));
+    EXPECT_EQ (vantrel::ThinSettings::fromSmoothed (0.0, 0.5, false).strength, 0.0);
+    EXPECT_DOUBLE_EQ (vantrel::ThinSettings::fromSmoothed (0.5, 0.5, true).strength, std::pow (0.5, 0.7));
     EXPECT_TRUE (vantrel::ThinSettings::fromSmoothed (0.5, 0.5, true).character);
 }
