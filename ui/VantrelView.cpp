@@ -13,7 +13,7 @@ namespace
 
     constexpr int timerHz = 60;
     // While nothing moves on screen (no sound shown, no pointer, no pending
-    // tooltip or note) the view only watches for changes, a few times a
+    // tooltip or passing message) the view only watches for changes, a few times a
     // second, so an idle window costs next to nothing.
     constexpr int idleTimerHz = 10;
 
@@ -109,7 +109,7 @@ void VantrelView::timerCallback()
 {
     tick (juce::Time::getMillisecondCounterHiRes(), juce::Time::getMillisecondCounter());
 
-    const bool idle = ! wasAudible && pointer.isIdle() && noteUntil == 0;
+    const bool idle = ! wasAudible && pointer.isIdle() && passingMessageUntil == 0;
     if (const int hz = idle ? idleTimerHz : timerHz; getTimerInterval() != 1000 / hz)
         startTimerHz (hz);
 }
@@ -128,10 +128,10 @@ void VantrelView::tick (double nowMs, juce::uint32 counterMs)
     if (pointer.showTooltipIfDue (counterMs))
         repaint();
 
-    if (vantrel::ui::reached (noteUntil, counterMs))
+    if (vantrel::ui::reached (passingMessageUntil, counterMs))
     {
-        noteUntil = 0;
-        note.clear();
+        passingMessageUntil = 0;
+        passingMessage.clear();
         repaint (analyserRepaintArea);
     }
 

@@ -180,7 +180,7 @@ private:
     juce::SharedResourcePointer<vantrel::ui::Theme> theme;
     State state;
     vantrel::ui::PointerState pointer;
-    juce::String note;
+    juce::String passingMessage;   // a word on what the user just did, shown for a moment
     vantrel::Curve curve;
     std::array<float, displayCurvePoints> displayCurve {};
     int displayGeneration = -1;
@@ -189,7 +189,7 @@ private:
     const vantrel::ui::Palette* backgroundPalette = nullptr;   // the palette the background was painted in
     float physicalPixel = 1.0f;   // one pixel of the screen, in view units
     juce::AudioProcessorParameter* gestureParameter = nullptr;
-    juce::uint32 noteUntil = 0;
+    juce::uint32 passingMessageUntil = 0;
     double lastTick = 0.0;
     bool wasAudible = false;
 

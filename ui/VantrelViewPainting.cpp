@@ -517,12 +517,12 @@ void VantrelView::paintScaleLabels (juce::Graphics& g) const
     label (L::plot.getBottom() - L::scale::bottomRaise, CurvePoint::minAmount);
 }
 
-// A note answers what the user just did, for a moment: it shows over the
+// A passing message answers what the user just did, for a moment: it shows over the
 // lasting states.
 juce::String VantrelView::stateLine() const
 {
-    if (note.isNotEmpty())
-        return note;
+    if (passingMessage.isNotEmpty())
+        return passingMessage;
     if (state.isOn (Control::bypass))
         return "Bypassed";
     if (state.isOn (Control::delta))

@@ -16,9 +16,9 @@ namespace
     constexpr float dragPixels = 240.0f, fineDragPixels = 1200.0f;   // screen pixels for the full range
     constexpr float notchDelta = 0.234375f;                            // one notch of smooth scrolling
     constexpr double widthStep = 0.1, newPointWidth = 1.0;
-    constexpr juce::uint32 noteMs = 2000;
-    const char* const sixPointsNote = "Six points is the most";
-    static_assert (vantrel::Curve::maxPoints == 6, "the note spells the curve's limit out");
+    constexpr juce::uint32 passingMessageMs = 2000;
+    const char* const sixPointsMessage = "Six points is the most";
+    static_assert (vantrel::Curve::maxPoints == 6, "the message spells the curve's limit out");
 
     using vantrel::ui::ControlKind;
 
@@ -306,8 +306,8 @@ void VantrelView::mouseDoubleClick (const juce::MouseEvent& e)
     {
         if (curve.count >= vantrel::Curve::maxPoints)
         {
-            note = sixPointsNote;
-            noteUntil = now() + noteMs;
+            passingMessage = sixPointsMessage;
+            passingMessageUntil = now() + passingMessageMs;
         }
         else
         {

@@ -246,7 +246,7 @@ TEST (ViewModel, APointsReadoutNeverCoversTheStateLineAndANoteShowsOverEveryStat
                     << row.line << ": a point at " << freq << " Hz, " << amount * 100 << " %";
             }
 
-        // The note answers the seventh point, whatever the lasting state.
+        // The passing message answers the seventh point, whatever the lasting state.
         p.setCurve (pointsAt ({ 30, 60, 120, 240, 480, 960 }));
         clock.tick (view);
         const juce::Point<float> emptyPlot { 300, 300 };
@@ -301,7 +301,7 @@ TEST (ViewModel, TheNoteClearsAtItsDeadline)
     view.tick (1000.0, 1000);
     auto& repaints = recordRepaints (view);
 
-    // A seventh point asks for the note; it shows for two seconds.
+    // A seventh point asks for the passing message; it shows for two seconds.
     const auto before = juce::Time::getMillisecondCounter();
     view.mouseDoubleClick (pointerEvent (view, { 300, 300 }, leftButton(), 2));
     const auto after = juce::Time::getMillisecondCounter();

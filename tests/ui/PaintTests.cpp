@@ -163,7 +163,7 @@ TEST (Paint, BypassFillsItsButtonAndMutesTheAmountRing)
     });
 }
 
-TEST (Paint, TheStateLineShowsInLiveAndNotInHqWithoutANote)
+TEST (Paint, TheStateLineShowsInLiveAndNotInHqWithoutAPassingMessage)
 {
     const juce::Rectangle<int> stateLine { 40, 82, 160, 14 };
     SceneFixture f;

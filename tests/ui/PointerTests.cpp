@@ -287,7 +287,7 @@ TEST (Pointer, CurvePointsAreAddedDraggedWidenedAndRemoved)
         EXPECT_NEAR (d.view->getCurve().points[0].width, row.expected, 1e-12) << row.width << " by " << row.delta;
     }
 
-    // Up to six, then the note and the normal cursor; removal keeps the order.
+    // Up to six, then the passing message and the normal cursor; removal keeps the order.
     d.processor.setCurve ({});
     d.tick();
     for (int i = 0; i < 6; ++i)

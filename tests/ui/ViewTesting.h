@@ -41,7 +41,7 @@ struct TickClock
     void tick (VantrelView& view) { tick (view, (juce::uint32) (now + frameMs)); }
 
     /** A tick with the given 32-bit counter, which times the tooltip and
-        the note against the system's counter. */
+        the passing message against the system's counter. */
     void tick (VantrelView& view, juce::uint32 counterMs)
     {
         now += frameMs;
