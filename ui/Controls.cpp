@@ -59,6 +59,7 @@ namespace
     using Role = juce::AccessibilityRole;
 
     constexpr float wholeStep = 1.0f, halfDecibel = 0.5f;
+    constexpr float unchangedDb = 0.0f;
 
     static_assert (vantrel::Curve::maxPoints == 6, "the plot's tooltip spells the curve's limit out");
 }
@@ -77,10 +78,10 @@ const std::array<ControlRow, numControls - 1>& controlTable() noexcept
           0, wholeStep, Cursor::UpDownResizeCursor, Role::slider },
         { Control::output, ControlKind::knob, ids::output, nullptr, HitShape::disc (L::small::cx[2], L::small::cy, L::small::hit),
           { "The level after everything else.", nullptr },
-          0, halfDecibel, Cursor::UpDownResizeCursor, Role::slider },
+          0, halfDecibel, Cursor::UpDownResizeCursor, Role::slider, false, {}, unchangedDb },
         { Control::shape, ControlKind::slider, ids::shape, nullptr, HitShape::rectangle (L::shape::hit),
           { "Harmonics takes out overtones. Body takes out weight.", nullptr },
-          0, wholeStep, Cursor::LeftRightResizeCursor, Role::slider },
+          0, wholeStep, Cursor::LeftRightResizeCursor, Role::slider, false, { "Harmonics", "Body" } },
         { Control::autoGain, ControlKind::pill, ids::autoGain, nullptr, HitShape::rectangle (L::autoGain),
           { "Keeps the level steady, so thinner doesn't just mean quieter.", nullptr },
           0, 0.0f, Cursor::PointingHandCursor, Role::toggleButton },

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 
 /** The editor's controls, one row each: what stands behind a control, where
     it takes the pointer, what it says and how it is worked. The hit test,
@@ -87,6 +88,8 @@ struct ControlRow
     juce::MouseCursor::StandardCursorType cursor;
     juce::AccessibilityRole role;
     bool accentWhenOn = false;          // a button that changes what is heard shows the accent colour when on
+    std::array<const char*, 2> ends {}; // a slider's words for its left and right ends
+    std::optional<float> arcFrom {};    // a knob whose value arc starts, marked, at this plain value rather than the sweep's start
 
     /** Its label, and the name screen readers read: the parameter's name. */
     [[nodiscard]] juce::String title() const;

@@ -112,10 +112,10 @@ private:
     void paintFrameAndGrid (juce::Graphics& g) const;
     void paintSpectra (juce::Graphics& g) const;
     void paintHeaderControlsAndFooter (juce::Graphics& g) const;
-    void paintAmount (juce::Graphics& g) const;
+    void paintDial (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
     void paintControl (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
     void paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
-    void paintShape (juce::Graphics& g) const;
+    void paintSlider (juce::Graphics& g, const vantrel::ui::ControlRow& row) const;
     void paintCredit (juce::Graphics& g) const;
     void paintLegend (juce::Graphics& g) const;
     void paintCurve (juce::Graphics& g) const;

@@ -208,9 +208,9 @@ void VantrelView::paintControl (juce::Graphics& g, const vantrel::ui::ControlRow
 {
     switch (row.kind)
     {
-        case ControlKind::dial:        paintAmount (g); break;
+        case ControlKind::dial:        paintDial (g, row); break;
         case ControlKind::knob:        paintSmallKnob (g, row); break;
-        case ControlKind::slider:      paintShape (g); break;
+        case ControlKind::slider:      paintSlider (g, row); break;
         case ControlKind::pill:        paintPill (g, row); break;
         case ControlKind::powerButton: paintBypass (g, row); break;
         case ControlKind::twoWay:      paintSwitch (g, row); break;
@@ -289,18 +289,22 @@ void VantrelView::paintBypass (juce::Graphics& g, const vantrel::ui::ControlRow&
     g.fillRect (centre.x - B::signWidth / 2.0f, centre.y - B::barTop, B::signWidth, B::barLength);
 }
 
-void VantrelView::paintAmount (juce::Graphics& g) const
+void VantrelView::paintDial (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
 {
-    using namespace L::amount;
+    using namespace L::amount;   // the dial's proportions, around its centre
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
-    const bool active = isActive (Control::amount);
-    const float a = state[Control::amount] / 100.0f;
+    const auto control = row.control;
+    const auto centre = row.hit.bounds().getCentre();
+    const float cx = centre.x, cy = centre.y;
+    const auto readoutBox = readout.translated (cx - L::amount::cx, cy - L::amount::cy);
+    const bool active = isActive (control);
+    const float a = parameterOf (control)->convertTo0to1 (state[control]);
     const float alpha = L::angleOf (a);
     const auto arc = state.isOn (Control::bypass) ? p.textMuted : p.accent;
     const auto ringColour = state.isOn (Control::bypass) ? p.textMuted : p.text;
 
-    text (g, fonts.title, cx, titleBaseline, vantrel::ui::rowOf (Control::amount).title(), p.text, Align::centre);
+    text (g, fonts.title, cx, titleBaseline + (cy - L::amount::cy), row.title(), p.text, Align::centre);
 
     g.setColour (active ? p.text : p.textMuted);
     for (int i = 0; i <= ticks; ++i)
@@ -316,7 +320,7 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     vantrel::ui::strokeArc (g, cx, cy, radius, alpha + notch, alpha + 360.0f - notch, ringColour, width);
 
     const auto dot = vantrel::ui::onCircle (cx, cy, arcRadius, alpha);
-    const float r = pointer.pressed.control == Control::amount ? pressedDotRadius : dotRadius;
+    const float r = pointer.pressed.control == control ? pressedDotRadius : dotRadius;
     g.setColour (p.ground);
     vantrel::ui::disc (g, dot, r + 1.0f);
     g.setColour (arc);
@@ -325,9 +329,9 @@ void VantrelView::paintAmount (juce::Graphics& g) const
     if (active)
     {
         g.setColour (p.readout);
-        g.fillRect (readout);
+        g.fillRect (readoutBox);
     }
-    text (g, fonts.valueLarge, cx, readout.getBottom() - valueAboveReadoutBottom, valueText (Control::amount),
+    text (g, fonts.valueLarge, cx, readoutBox.getBottom() - valueAboveReadoutBottom, valueText (control),
           active ? p.onReadout : p.text, Align::centre);
 }
 
@@ -339,16 +343,15 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     const auto label = row.title();
     const float cx = row.hit.bounds().getCentreX(), cy = row.hit.bounds().getCentreY();
     const bool active = isActive (control);
-    const bool isOutput = control == Control::output;
 
     const auto* parameter = parameterOf (control);
     const float theta = L::angleOf (parameter->getValue());
-    const float origin = isOutput ? L::angleOf (parameter->convertTo0to1 (0.0f)) : L::sweepStart;
+    const float origin = row.arcFrom ? L::angleOf (parameter->convertTo0to1 (*row.arcFrom)) : L::sweepStart;
 
     namespace K = L::small;
     vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, L::sweepStart, L::sweepEnd, p.grid, K::arcWidth);
     vantrel::ui::strokeArc (g, cx, cy, K::arcRadius, origin, theta, state.isOn (Control::bypass) ? p.textMuted : p.accent, K::arcWidth);
-    if (isOutput)
+    if (row.arcFrom)
     {
         g.setColour (active ? p.text : p.textMuted);
         vantrel::ui::radialLine (g, cx, cy, origin, K::zeroMarkFrom, K::zeroMarkTo, L::stroke::tick);
@@ -372,23 +375,24 @@ void VantrelView::paintSmallKnob (juce::Graphics& g, const vantrel::ui::ControlR
     text (g, fonts.value, cx, cy + K::valueBelow, value, active ? p.onReadout : p.textMuted, Align::centre);
 }
 
-void VantrelView::paintShape (juce::Graphics& g) const
+void VantrelView::paintSlider (juce::Graphics& g, const vantrel::ui::ControlRow& row) const
 {
+    const auto control = row.control;
     const auto& p = *palette;
     const auto& fonts = theme->fonts;
-    const float s = state[Control::shape];
+    const float s = state[control];
     const auto body = std::nearbyint (s);
 
-    using namespace L::shape;
+    using namespace L::shape;   // the slider's track
     const float middle = xOfValue (50.0f), left = hit.getX() - 2.0f, right = hit.getRight() + 2.0f;
-    text (g, fonts.label, middle, titleBaseline, vantrel::ui::rowOf (Control::shape).title(), p.text, Align::centre);
+    text (g, fonts.label, middle, titleBaseline, row.title(), p.text, Align::centre);
     g.setColour (p.grid);
     g.fillRect (trackLeft, trackY, trackWidth, trackHeight);
     g.fillRect (middle - middleMarkWidth / 2.0f, trackY - middleMarkAbove, middleMarkWidth, middleMarkHeight);
 
-    text (g, fonts.label, left, labelBaseline, "Harmonics", p.text, Align::right);
+    text (g, fonts.label, left, labelBaseline, row.ends[0], p.text, Align::right);
     text (g, fonts.value, left, valueBaseline, vantrel::texts::percent (100.0 - body), p.textMuted, Align::right);
-    text (g, fonts.label, right, labelBaseline, "Body", p.text, Align::left);
+    text (g, fonts.label, right, labelBaseline, row.ends[1], p.text, Align::left);
     text (g, fonts.value, right, valueBaseline, vantrel::texts::percent (body), p.textMuted, Align::left);
 
     const float x = xOfValue (s);
@@ -397,7 +401,7 @@ void VantrelView::paintShape (juce::Graphics& g) const
     g.setColour (p.onSelected);
     g.drawLine (x, gripTop, x, gripBottom, L::stroke::grip);
 
-    if (isActive (Control::shape))
+    if (isActive (control))
     {
         g.setColour (p.text);
         g.drawRoundedRectangle (x - focusWidth / 2.0f, focusTop, focusWidth, focusHeight, focusWidth / 2.0f, L::stroke::outline);

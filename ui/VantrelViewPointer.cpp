@@ -44,6 +44,12 @@ namespace
         return c != Control::none && kindOf (c) == ControlKind::twoWay;
     }
 
+    /** Follows the pointer along its track. */
+    bool isSlider (Control c) noexcept
+    {
+        return c != Control::none && kindOf (c) == ControlKind::slider;
+    }
+
     /** The curve point a position in the plot stands for, clamped to its ranges. */
     vantrel::CurvePoint pointAt (juce::Point<float> p, double width)
     {
@@ -200,7 +206,7 @@ void VantrelView::mouseDown (const juce::MouseEvent& e)
         pointer.dragValue = plainValue (c);
         pointer.dragY = screenY (e);
     }
-    else if (c == Control::shape)
+    else if (isSlider (c))
     {
         pointer.pressed = t;
         openGesture (c);
@@ -253,7 +259,7 @@ void VantrelView::mouseDrag (const juce::MouseEvent& e)
     {
         dragKnob (e);
     }
-    else if (c == Control::shape)
+    else if (isSlider (c))
     {
         setPlain (c, L::shape::valueAtX (e.position.x));
     }
@@ -293,7 +299,7 @@ void VantrelView::mouseDoubleClick (const juce::MouseEvent& e)
     if (isButton (c) || isSwitch (c))
         return;   // each press of the double click already acted
 
-    if (isKnob (c) || c == Control::shape)
+    if (isKnob (c) || isSlider (c))
     {
         const auto* parameter = parameterOf (c);
         setInOneGesture (c, parameter->convertFrom0to1 (parameter->getDefaultValue()));
