@@ -99,27 +99,35 @@ TEST (Engine, FirstChunkAppliesSettingsAtOnceAndLaterChangesRamp)
     for (double v : out[0])
         EXPECT_DOUBLE_EQ (v, 0.25 * dbToGain (6.0)) << "no ramp from stale values on the first chunk";
 
-    // A step of the target: the gain moves 1 − exp(−32 / (0.02 · rate)) of the
-    // way per chunk, interpolated per sample, reaching each chunk's value on
-    // its last sample.
+    // A step of the target, watched from outside: the gain glides there
+    // as a 20 ms smoother does, 1 − 1/e of the way after 20 ms and
+    // 1 − 1/e² after 40 ms, sample by sample, without a jump.
     rig.engine.settings.outputDb = 0.0;
-    const double a = 1.0 - std::exp (-32.0 / (0.02 * rate));
-    double expectedGain = dbToGain (6.0);
-    double previous = expectedGain;
+    const double from = dbToGain (6.0), to = 1.0;
+    const auto wayAfter = [&] (double gain) { return (from - gain) / (from - to); };
+    constexpr double timeConstant = 0.02;
+    constexpr int chunk = 32;
+    const int chunksPerTimeConstant = (int) std::lround (timeConstant * rate / chunk);
 
-    for (int chunk = 0; chunk < 60; ++chunk)
+    double previous = from, largestStep = 0.0;
+    for (int c = 1; c <= 2 * chunksPerTimeConstant; ++c)
     {
-        expectedGain += a * (1.0 - expectedGain);
-        out = rig.run (constant (1, 32, 1.0));
-        for (size_t i = 0; i < 32; ++i)
+        out = rig.run (constant (1, chunk, 1.0));
+        for (const double gain : out[0])
         {
-            const double interpolated = previous + (expectedGain - previous) * (double) (i + 1) / 32.0;
-            ASSERT_NEAR (out[0][i], interpolated, 1e-12) << "chunk " << chunk << ", sample " << i;
+            ASSERT_LE (gain, previous) << "it moves one way only";
+            largestStep = std::max (largestStep, previous - gain);
+            previous = gain;
         }
-        previous = expectedGain;
+        if (c == chunksPerTimeConstant)
+        {
+            EXPECT_NEAR (wayAfter (previous), 1.0 - std::exp (-1.0), 1e-3) << "one time constant";
+        }
     }
-    // 60 chunks are 40 ms, two time constants: about 86 % of the way.
-    EXPECT_NEAR ((dbToGain (6.0) - previous) / (dbToGain (6.0) - 1.0), 1.0 - std::exp (-2.0), 1e-3);
+    EXPECT_NEAR (wayAfter (previous), 1.0 - std::exp (-2.0), 1e-3) << "two time constants";
+    // A sample moves at most what the smoother moves in a sample at its
+    // fastest, at the step: no chunk arrives at once.
+    EXPECT_LT (largestStep, 1.1 * (from - to) / (timeConstant * rate));
 }
 
 TEST (Engine, BypassGivesTheDryInputDelayedByTheLatency)

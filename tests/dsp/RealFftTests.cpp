@@ -1,4 +1,5 @@
 #include "dsp/RealFft.h"
+#include "dsp/SpectralThinner.h"
 #include "tests/common/Seed.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace
@@ -33,10 +35,21 @@ namespace
         std::vector<double> re, im;
     };
 
-    // Every size the spectral thinner and Restore use from 44.1 to 192 kHz
-    // (256, 1024 and 4096 times 1, 2 and 4), and the smallest sizes, which
-    // take their own paths through the first stages.
-    constexpr int sizesInUse[] { 4, 8, 256, 512, 1024, 2048, 4096, 8192, 16384 };
+    // Every size the spectral thinner uses at rates from 44.1 to 192 kHz, as
+    // it prepares them (Restore's frame is its large one), and the smallest
+    // sizes, which take their own paths through the first stages.
+    const std::vector<int> sizesInUse = []
+    {
+        std::set<int> sizes { 4, 8 };
+        for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        {
+            vantrel::SpectralThinner thinner;
+            thinner.prepare (rate, 1);
+            for (int index = 0; index < vantrel::SpectralThinner::numResolutions; ++index)
+                sizes.insert (thinner.getResolution (index).size);
+        }
+        return std::vector<int> (sizes.begin(), sizes.end());
+    }();
 }
 
 TEST (RealFft, RoundTripReturnsTheInputAtEverySizeInUse)
