@@ -146,43 +146,42 @@ HarmonicAnalysis::Searched HarmonicAnalysis::weighBody (const double* P) noexcep
     return { kmin, kmax, total };
 }
 
-template <typename PositionOf>
-double HarmonicAnalysis::scoreWith (PositionOf positionOf, const Searched& bins) const noexcept
-{
-    double sum = 0.0, weight = 1.0;
-    for (int h = 1; h <= scoredHarmonics; ++h, weight *= harmonicWeightDecay)
-    {
-        const double p = positionOf (h);
-        if (p >= bins.kmax)
-            break;
-        const int i = (int) p;
-        if (i < bins.kmin)
-            continue;
-        const double t = p - i;
-        sum += weight * ((1.0 - t) * workMagnitude[(size_t) i] + t * workMagnitude[(size_t) i + 1]);
-    }
-    return sum;
-}
-
-double HarmonicAnalysis::score (double pitch, const Searched& bins) const noexcept
-{
-    return scoreWith ([this, pitch] (int h) { return harmonicPosition (h, pitch, binHz); }, bins);
-}
-
-double HarmonicAnalysis::scoreOfGrid (size_t g, const Searched& bins) const noexcept
-{
-    const double* positions = gridPositions.data() + g * scoredHarmonics;
-    return scoreWith ([positions] (int h) { return positions[h - 1]; }, bins);
-}
-
 HarmonicAnalysis::Pitch HarmonicAnalysis::findPitch (const Searched& bins) const noexcept
 {
+    const int kmin = bins.kmin, kmax = bins.kmax;
+    const double* magnitudes = workMagnitude.data();
+
+    // The weighted magnitudes at a pitch's first harmonics, with the
+    // harmonics' positions given (as bins) by `positionOf (h)`.
+    auto scoreAt = [&] (auto positionOf) noexcept
+    {
+        double sum = 0.0, weight = 1.0;
+        for (int h = 1; h <= scoredHarmonics; ++h, weight *= harmonicWeightDecay)
+        {
+            const double p = positionOf (h);
+            if (p >= kmax)
+                break;
+            const int i = (int) p;
+            if (i < kmin)
+                continue;
+            const double t = p - i;
+            sum += weight * ((1.0 - t) * magnitudes[i] + t * magnitudes[i + 1]);
+        }
+        return sum;
+    };
+    auto score = [&] (double f) noexcept { return scoreAt ([&] (int h) { return harmonicPosition (h, f, binHz); }); };
+    auto scoreOfGrid = [&] (size_t g) noexcept
+    {
+        const double* positions = gridPositions.data() + g * scoredHarmonics;
+        return scoreAt ([positions] (int h) { return positions[h - 1]; });
+    };
+
     // Ascending, replaced only on a strictly higher score: among equal
     // scores the lowest candidate wins.
     double gridBest = pitchGrid.front();
-    double bestScore = scoreOfGrid (0, bins);
+    double bestScore = scoreOfGrid (0);
     for (size_t g = 1; g < pitchGrid.size(); ++g)
-        if (const double v = scoreOfGrid (g, bins); v > bestScore)
+        if (const double v = scoreOfGrid (g); v > bestScore)
         {
             gridBest = pitchGrid[g];
             bestScore = v;
@@ -194,7 +193,7 @@ HarmonicAnalysis::Pitch HarmonicAnalysis::findPitch (const Searched& bins) const
     for (int d = -refineSteps; d <= refineSteps; ++d)
     {
         const double f = gridBest * std::exp2 (d * refineStepOctaves);
-        if (const double v = score (f, bins); v > bestScore)
+        if (const double v = score (f); v > bestScore)
         {
             bestScore = v;
             refined = f;

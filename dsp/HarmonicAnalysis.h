@@ -83,12 +83,6 @@ private:
     void updateHarmonicity (double partialsShare) noexcept;
     void publishOvertones (const std::array<Series, maxSeries>& series, int found) noexcept;
 
-    /** The weighted magnitudes at a pitch's first harmonics, their places
-        (in bins) given by `positionOf (h)`. */
-    template <typename PositionOf>
-    [[nodiscard]] double scoreWith (PositionOf positionOf, const Searched& bins) const noexcept;
-    [[nodiscard]] double score (double pitch, const Searched& bins) const noexcept;
-    [[nodiscard]] double scoreOfGrid (std::size_t pitch, const Searched& bins) const noexcept;
 
     double binHz = 1.0, sampleRate = 48000.0, quietPower = 0.0;
     int searchLow = 2, searchHigh = 0, bodyLow = 0, bodyHigh = 0;   // in bins
