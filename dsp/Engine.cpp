@@ -87,20 +87,33 @@ namespace
     }
 }
 
+namespace
+{
+    // The settings in the parameter table's order.
+    using Field = std::variant<double Engine::Settings::*, bool Engine::Settings::*>;
+    using S = Engine::Settings;
+    constexpr std::array<Field, parameterTable.size()> settingFields {
+        &S::amount, &S::shape, &S::restore, &S::mix, &S::outputDb, &S::autoGain, &S::delta, &S::character, &S::hq, &S::bypass,
+    };
+}
+
 void Engine::Settings::set (size_t index, double plainValue) noexcept
 {
-    // In the parameter table's order (a test checks each one lands here).
-    using Field = std::variant<double Settings::*, bool Settings::*>;
-    static constexpr std::array<Field, parameterTable.size()> fields {
-        &Settings::amount, &Settings::shape, &Settings::restore, &Settings::mix, &Settings::outputDb,
-        &Settings::autoGain, &Settings::delta, &Settings::character, &Settings::hq, &Settings::bypass,
-    };
-    if (index >= fields.size())
+    if (index >= settingFields.size())
         return;
-    if (const auto* number = std::get_if<double Settings::*> (&fields[index]))
+    if (const auto* number = std::get_if<double Settings::*> (&settingFields[index]))
         this->*(*number) = plainValue;
     else
-        this->*std::get<bool Settings::*> (fields[index]) = plainValue >= switchThreshold;
+        this->*std::get<bool Settings::*> (settingFields[index]) = plainValue >= switchThreshold;
+}
+
+double Engine::Settings::valueOf (size_t index) const noexcept
+{
+    if (index >= settingFields.size())
+        return 0.0;
+    if (const auto* number = std::get_if<double Settings::*> (&settingFields[index]))
+        return this->*(*number);
+    return this->*std::get<bool Settings::*> (settingFields[index]) ? 1.0 : 0.0;
 }
 
 int Engine::latencyFor (double sampleRate, bool hq) noexcept

@@ -47,6 +47,9 @@ public:
             `switchThreshold`), so that every parameter is written by one
             loop over the table. */
         void set (size_t index, double plainValue) noexcept;
+
+        /** What the parameter at `index` of the table set: a number, or 1 for on and 0 for off. */
+        [[nodiscard]] double valueOf (size_t index) const noexcept;
     };
 
     /** Everything the thinners read of one curve at the prepared rate. Built

@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 using vantrel::Engine;
@@ -428,21 +431,31 @@ TEST (Engine, ALargeFramesGraceInShortBlocksStaysWithinTheSynthesisWindowsBound)
 TEST (Engine, EachParameterOfTheTableSetsItsOwnSetting)
 {
     // Every parameter in turn at its far end (a switch flipped): exactly its
-    // own setting moves, as the engine's field of the same name.
+    // own setting moves, and it is the engine's field of that name.
     using S = Engine::Settings;
-    const auto fieldsOf = [] (const S& s) { return std::vector<double> { s.amount, s.shape, s.restore, s.mix, s.outputDb, (double) s.autoGain,
-                                                                         (double) s.delta, (double) s.character, (double) s.hq, (double) s.bypass }; };
-    ASSERT_EQ (fieldsOf (S {}).size(), vantrel::parameterTable.size());
-    for (size_t i = 0; i < vantrel::parameterTable.size(); ++i)
+    namespace ids = vantrel::ids;
+    const std::map<std::string, std::function<double (const S&)>> namedFields {
+        { ids::amount, [] (const S& s) { return s.amount; } }, { ids::shape, [] (const S& s) { return s.shape; } },
+        { ids::restore, [] (const S& s) { return s.restore; } }, { ids::mix, [] (const S& s) { return s.mix; } },
+        { ids::output, [] (const S& s) { return s.outputDb; } }, { ids::autoGain, [] (const S& s) { return (double) s.autoGain; } },
+        { ids::delta, [] (const S& s) { return (double) s.delta; } }, { ids::character, [] (const S& s) { return (double) s.character; } },
+        { ids::quality, [] (const S& s) { return (double) s.hq; } }, { ids::bypass, [] (const S& s) { return (double) s.bypass; } },
+    };
+    const auto& table = vantrel::parameterTable;
+    for (size_t i = 0; i < table.size(); ++i)
     {
-        const auto& info = vantrel::parameterTable[i];
+        const auto& info = table[i];
         S s;
         const double far = info.defaultValue == info.high ? info.low : info.high;
+        const double expected = info.isNumber() ? far : (double) (far >= vantrel::switchThreshold);
         s.set (i, far);
-        const auto before = fieldsOf (S {}), after = fieldsOf (s);
-        for (size_t j = 0; j < after.size(); ++j)
-            EXPECT_EQ (after[j] != before[j], i == j) << info.id << " moved field " << j;
-        EXPECT_EQ (after[i], info.isNumber() ? far : (double) (far >= vantrel::switchThreshold)) << info.id;
+        for (size_t j = 0; j < table.size(); ++j)
+            EXPECT_EQ (s.valueOf (j) != S {}.valueOf (j), i == j) << info.id << " moved " << table[j].id;
+        EXPECT_EQ (s.valueOf (i), expected) << info.id;
+        if (const auto named = namedFields.find (info.id); named != namedFields.end())
+        {
+            EXPECT_EQ (named->second (s), expected) << info.id << " reaches the field of its name";
+        }
     }
 }
 

@@ -17,6 +17,10 @@ require_tools ardour7-lua python3
 
 work="$HOME"
 session="$work/session"
+# The parameters as the bundle declares them: their labels, and defaults.
+ports="$(dirname "$0")/lv2_ports.py"
+labels=$(python3 "$ports" "$bundle_dir" names | sed 's/.*/"&"/' | paste -sd ',') || exit 1
+python3 "$ports" "$bundle_dir" defaults >"$work/defaults.txt" || exit 1
 
 # Finds a control by its label: the n Ardour counts over every control port,
 # outputs included.
@@ -28,7 +32,7 @@ local function control (plug, label)
   end
   error ("no control " .. label)
 end
-local labels = { "Amount", "Shape", "Restore", "Mix", "Output", "Auto gain", "Delta", "Character", "Quality" }
+local labels = { '"$labels"' }
 local function report (word, p, plug, label)
   local value = ARDOUR.LuaAPI.get_processor_param (p, control (plug, label), false)
   print (word .. "|" .. label .. "|" .. tostring (value))
@@ -102,8 +106,7 @@ def values(log, word):
     return found
 
 failures = []
-defaults = {"Amount": 30, "Shape": 50, "Restore": 0, "Mix": 100, "Output": 0,
-            "Auto gain": 1, "Delta": 0, "Character": 0, "Quality": 1}
+defaults = {name: float(value) for name, value in (line.rstrip("\n").split("=") for line in open(f"{work}/defaults.txt"))}
 if values("create", "default") != defaults:
     failures.append(f"defaults read {values('create', 'default')}, expected {defaults}")
 if values("create", "set").get("Amount") != 70:

@@ -21,14 +21,15 @@ start_jack_server
     || { echo "the renderer could not write a state"; exit 1; }
 python3 "$(dirname "$0")/lv2_state_folder.py" "$work/state.bin" "$uri" "$work/saved" || exit 1
 
-# Slider shares of the number parameters, each its control port, once:
-# Amount, Shape, Restore, Mix and Output (-24 to 36 dB); switches and choices
-# show as other widgets. jalv's order varies.
-defaults="0.3 0.5 0 1 0.4"
+# Slider shares of the number parameters as the bundle declares them, each
+# its control port, once; switches and choices show as other widgets.
+# jalv's order varies.
+sliders() { python3 "$(dirname "$0")/lv2_ports.py" "$bundle_dir" sliders "$@" | paste -sd ' '; }
+defaults=$(sliders) || exit 1
 # The folder holds the ports' values beside the state, as a host saves them.
-restored="0.72 0.5 0 0.55 0.4"
+restored=$(sliders amount=72 mix=55)
 # "Voice – less box", the second preset: Amount 55 %, Shape 85 %.
-preset="0.55 0.85 0 1 0.4"
+preset=$(sliders amount=55 shape=85)
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     bundle_dir="$1"; uri="$2"; work="$3"; check="$4"; defaults="$5"; restored="$6"; preset="$7"

@@ -69,13 +69,16 @@ TEST (SavedState, BytesAreTheWrappedOneLineDocument)
     EXPECT_EQ (xml->getDoubleAttribute ("editorScale"), 1.0);
     EXPECT_EQ (xml->getStringAttribute ("version"), JucePlugin_VersionString);
 
-    ASSERT_EQ (xml->getNumChildElements(), 11);
-    for (int i = 0; i < 10; ++i)
+    // A PARAM for each parameter of the table, then the curve.
+    const int numParameters = (int) vantrel::parameterTable.size();
+    ASSERT_EQ (xml->getNumChildElements(), numParameters + 1);
+    for (int i = 0; i < numParameters; ++i)
     {
         EXPECT_EQ (xml->getChildElement (i)->getTagName(), "PARAM");
+        EXPECT_EQ (xml->getChildElement (i)->getStringAttribute ("id"), vantrel::parameterTable[(size_t) i].id);
         EXPECT_TRUE (xml->getChildElement (i)->hasAttribute ("value"));
     }
-    const auto* curve = xml->getChildElement (10);
+    const auto* curve = xml->getChildElement (numParameters);
     EXPECT_EQ (curve->getTagName(), "CURVE");
     ASSERT_EQ (curve->getNumChildElements(), 2);
     const auto given = twoPoints();
