@@ -1,6 +1,9 @@
+#include "ui/Controls.h"
 #include "ui/Layout.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace layout = vantrel::ui::layout;
 
@@ -66,4 +69,24 @@ TEST (Layout, SwitchesAndHitGeometry)
     EXPECT_FALSE (layout::withinDisc ({ 920 + 18.01f, 28 }, layout::bypass::cx, layout::bypass::cy, layout::bypass::hit));
     EXPECT_GT (layout::bypass::hit, 16.0f);
     EXPECT_EQ (layout::pointPosition ({ 1000, 1, 1 }).getY(), 245.0f);
+}
+
+TEST (Layout, NoControlTakesThePointerWhereAnotherOrThePlotDoes)
+{
+    // Each control's hit area (a disc's square, a switch's whole outline)
+    // stands apart from every other's and from the plot, which points and
+    // double-clicks use: a control placed over another is a layout fault.
+    using vantrel::ui::ControlKind;
+    std::vector<const vantrel::ui::ControlRow*> placed;
+    for (const auto& row : vantrel::ui::controlTable())
+        if (row.kind != ControlKind::plot && row.kind != ControlKind::point)
+            placed.push_back (&row);
+
+    for (size_t a = 0; a < placed.size(); ++a)
+    {
+        const auto area = placed[a]->hit.bounds();
+        EXPECT_FALSE (area.intersects (layout::plot)) << placed[a]->title() << " lies over the plot";
+        for (size_t b = a + 1; b < placed.size(); ++b)
+            EXPECT_FALSE (area.intersects (placed[b]->hit.bounds())) << placed[a]->title() << " and " << placed[b]->title();
+    }
 }

@@ -139,6 +139,8 @@ TEST (Paint, OutputArcGrowsFromZeroDecibelsToEitherSide)
 {
     struct Row { float db; juce::uint32 at60, atMinus90; };
     const Row rows[] { { 0.0f, paperLine, paperLine }, { 36.0f, klein, paperLine }, { -24.0f, paperLine, klein } };
+    const auto knob = vantrel::ui::rowOf (vantrel::ui::Control::output).hit.bounds().getCentre();
+    const auto onArc = [knob] (float degrees) { return vantrel::ui::onCircle (knob.x, knob.y, vantrel::ui::layout::small::arcRadius, degrees); };
     for (const auto& row : rows)
     {
         SceneFixture f;
@@ -146,8 +148,8 @@ TEST (Paint, OutputArcGrowsFromZeroDecibelsToEitherSide)
         const auto image = f.paint (2.0f);
         const auto name = "Output " + juce::String (row.db) + " dB";
         expectColours (image, 2.0f, name.toRawUTF8(), {
-            { "arc at 60 degrees", vantrel::ui::onCircle (892, 428, 29, 60), row.at60 },
-            { "arc at -90 degrees", vantrel::ui::onCircle (892, 428, 29, -90), row.atMinus90 },
+            { "arc at 60 degrees", onArc (60), row.at60 },
+            { "arc at -90 degrees", onArc (-90), row.atMinus90 },
         });
     }
 }
