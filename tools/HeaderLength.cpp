@@ -63,12 +63,12 @@ namespace
         if (! rf64)
         {
             if (size == largestChunk)
-                return HeaderLength {};
+                return HeaderLength { std::nullopt, true, std::nullopt, true };
             if (size == 0)
-                return HeaderLength { std::nullopt, true, in.getPosition() - 4 };
+                return HeaderLength { std::nullopt, true, in.getPosition() - 4, true };
             dataSize = size;
         }
-        return HeaderLength { (long long) (dataSize / (std::uint64_t) bytesPerFrame), true, std::nullopt };
+        return HeaderLength { (long long) (dataSize / (std::uint64_t) bytesPerFrame), true, std::nullopt, false };
     }
 
     std::optional<HeaderLength> aiffLength (juce::InputStream& in)
@@ -81,7 +81,28 @@ namespace
         const auto frames = (std::uint32_t) in.readIntBigEndian();
         const int bytesPerSample = ((std::uint16_t) in.readShortBigEndian() + 7) / 8;
         const auto bytes = (std::uint64_t) frames * (std::uint64_t) channels * (std::uint64_t) bytesPerSample;
-        return HeaderLength { (long long) frames, bytes <= largestChunk, std::nullopt };
+        return HeaderLength { (long long) frames, bytes <= largestChunk, std::nullopt, false };
+    }
+}
+
+namespace
+{
+    /** A FLAC's STREAMINFO, the first block after "fLaC": its count of
+        samples, in the low 36 bits of bytes 13 to 17 of the block, 0 for
+        a stream whose length was not known. */
+    std::optional<HeaderLength> flacLength (juce::InputStream& in)
+    {
+        constexpr int streamInfoCountAt = 8 + 13;
+        std::uint8_t count[5] {};
+        in.setPosition (streamInfoCountAt);
+        if (in.read (count, sizeof (count)) != (int) sizeof (count))
+            return std::nullopt;
+        std::uint64_t samples = count[0] & 0x0Fu;
+        for (int i = 1; i < 5; ++i)
+            samples = samples << 8 | count[i];
+        if (samples != 0)
+            return std::nullopt;   // the library reads this length itself
+        return HeaderLength { std::nullopt, true, std::nullopt, true };
     }
 }
 
@@ -96,6 +117,8 @@ std::optional<HeaderLength> headerLength (juce::InputStream& in)
         return wavLength (in, is (0, "RF64"));
     if (is (0, "FORM") && (is (8, "AIFF") || is (8, "AIFC")))
         return aiffLength (in);
+    if (is (0, "fLaC"))
+        return flacLength (in);
     return std::nullopt;
 }
 

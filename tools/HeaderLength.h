@@ -16,11 +16,13 @@ struct HeaderLength
     std::optional<long long> frames;            // none where the header leaves the length open
     bool couldFit = true;                        // whether a file of its kind could hold that many (a 32-bit chunk size)
     std::optional<juce::int64> unwrittenSizeAt;  // a WAV data chunk's size left at 0, which the library would take as empty
+    bool leftOpen = false;                       // written as a stream, whose length was not known when the header was
 };
 
 /** What a WAV's (or RF64's) data chunk or an AIFF's COMM chunk counts;
     none for other formats. A WAV written to a pipe leaves its lengths
-    open (0xFFFFFFFF, or 0 by some programs): its audio runs to the end. */
+    open (0xFFFFFFFF, or 0 by some programs), and a FLAC its count of
+    samples (0): their audio runs to the end. */
 std::optional<HeaderLength> headerLength (juce::InputStream& file);
 
 } // namespace vantrel::render

@@ -179,7 +179,10 @@ namespace
         const bool exact = (header && header->frames) || ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && info.frames > 0);
         if (info.frames / mostFramesPerByte > file.getSize())
         {
+            // A stream's header may leave the length open; else it is damaged.
             const long long counted = countedLength (file);
+            if (header && header->leftOpen)
+                return { counted, {}, {} };
             return { counted, {}, "its length cannot be read (it is cut short or damaged); rendered the " + secondsText (counted, rate) + " it holds" };
         }
 

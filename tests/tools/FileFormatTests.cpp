@@ -76,6 +76,18 @@ TEST_F (FileFormatTest, WhatFfmpegMakesRendersAndWhatItWritesFfmpegDecodes)
         EXPECT_NE (result.output.find ("2.00 s, 48000 Hz, 2 channels"), std::string::npos) << made.name << "\n" << result.output;
     }
 
+    // Written to a pipe, a FLAC leaves its length open (0 samples), as a
+    // streamed WAV does: both are read to their end, with no word of damage.
+    ffmpeg ("-i tone.wav -f flac - > streamed.flac");
+    ffmpeg ("-i tone.wav -f wav - > streamed.wav");
+    for (const char* streamed : { "streamed.flac", "streamed.wav" })
+    {
+        const auto result = render (path (streamed) + " " + path ("out.wav"));
+        EXPECT_EQ (result.exitCode, 0) << streamed << "\n" << result.output;
+        EXPECT_NE (result.output.find ("2.00 s, 48000 Hz, 2 channels"), std::string::npos) << streamed << "\n" << result.output;
+        EXPECT_EQ (result.output.find ("warning"), std::string::npos) << streamed << "\n" << result.output;
+    }
+
     // Each format written, decoded by another program to the input's
     // length, rate and channels: the encoders' delay and padding are
     // in the files' headers, not in their audio.
